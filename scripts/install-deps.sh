@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running need, only when missing.
+set -euo pipefail
+
+PKGS=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-charts-dev
+  qt6-multimedia-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+  # libraries
+  libicu-dev libssl-dev libzip-dev zlib1g-dev libogg-dev libvorbis-dev libxlsxwriter-dev libfreexl-dev
+  libbenchmark-dev sqlite3
+  # fonts and display
+  fonts-noto-cjk xvfb xauth x11-utils imagemagick
+  # test peers
+  python3 python3-aiosmtpd python3-gammu openssl swaks unzip vorbis-tools
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

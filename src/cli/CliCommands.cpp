@@ -1,0 +1,98 @@
+#include "cli/CliCommands.h"
+
+#include "common/AppHome.h"
+#include "common/Pinyin.h"
+#include "data/DataModule.h"
+
+#include <QMap>
+
+namespace CliCommands {
+namespace {
+
+struct Command {
+    QString usage;
+    Handler handler;
+};
+
+QMap<QString, Command> &commands()
+{
+    static QMap<QString, Command> map;
+    return map;
+}
+
+void registerCore()
+{
+    add(QStringLiteral("db-info"), QStringLiteral("db-info                 home, database file and schema version"),
+        [](Context &c) {
+            if (!c.openDatabase())
+                return 1;
+            const DataModule &dm = DataModule::instance();
+            c.out << "home: " << dm.getApplicationPath() << Qt::endl;
+            c.out << "database: " << dm.databasePath() << Qt::endl;
+            c.out << "version: " << dm.databaseVersion() << Qt::endl;
+            return 0;
+        });
+    add(QStringLiteral("pinyin"), QStringLiteral("pinyin TEXT             pinyin initials of TEXT"), [](Context &c) {
+        if (c.args.isEmpty()) {
+            c.err << "usage: tangyue-cli pinyin TEXT" << Qt::endl;
+            return 2;
+        }
+        c.out << Pinyin::initials(c.args.join(QLatin1Char(' '))) << Qt::endl;
+        return 0;
+    });
+}
+
+void usage(QTextStream &out)
+{
+    out << "usage: tangyue-cli [--home DIR] COMMAND [ARGS]\n       tangyue-cli --version\ncommands:\n";
+    for (const Command &c : commands())
+        out << "  " << c.usage << '\n';
+    out.flush();
+}
+
+} // namespace
+
+void add(const QString &name, const QString &usageText, Handler handler)
+{
+    commands().insert(name, Command{usageText, std::move(handler)});
+}
+
+void registerAll(); // defined in CliRegistry.cpp: every subsystem's commands
+
+int run(QStringList arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    registerCore();
+    registerAll();
+    arguments.removeFirst();
+    const QString home = AppHome::resolve(&arguments);
+    if (arguments.contains(QLatin1String("--version"))) {
+        out << DataModule::programVersion() << Qt::endl;
+        return 0;
+    }
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("help")) {
+        usage(arguments.isEmpty() ? err : out);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString name = arguments.takeFirst();
+    auto it = commands().find(name);
+    if (it == commands().end()) {
+        err << "unknown command: " << name << Qt::endl;
+        usage(err);
+        return 2;
+    }
+    Context ctx{arguments, out, err, [home, &err]() {
+                    if (!AppHome::setHome(home)) {
+                        err << "cannot create home " << home << Qt::endl;
+                        return false;
+                    }
+                    return DataModule::instance().open(AppHome::path());
+                }};
+    const int rc = it->handler(ctx);
+    out.flush();
+    err.flush();
+    return rc;
+}
+
+} // namespace CliCommands

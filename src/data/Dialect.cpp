@@ -1,0 +1,345 @@
+#include "data/Dialect.h"
+
+#include "data/DbError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+void runOrThrow(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+}
+
+class SqliteDialect : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("sqlite"); }
+
+    QString columnType(const ColumnDef &c) const override
+    {
+        switch (c.type) {
+        case ColType::Counter:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColType::Integer:
+            return QStringLiteral("INTEGER");
+        case ColType::SmallInt:
+            return QStringLiteral("SMALLINT");
+        case ColType::Real:
+            return QStringLiteral("REAL");
+        case ColType::Float:
+            return QStringLiteral("FLOAT");
+        case ColType::Currency:
+            return QStringLiteral("NUMERIC");
+        case ColType::DateTime:
+            return QStringLiteral("DATETIME"); // ISO text, compares as text
+        case ColType::YesNo:
+            return QStringLiteral("SMALLINT"); // -1 true, 0 false, as the stored data has it
+        case ColType::VarChar:
+            return QStringLiteral("VARCHAR(%1)").arg(c.length > 0 ? c.length : 255);
+        case ColType::Memo:
+            return QStringLiteral("TEXT");
+        }
+        return QStringLiteral("TEXT");
+    }
+
+    QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString nowDefault() const override { return QStringLiteral("(datetime('now','localtime'))"); }
+
+    bool tableExists(QSqlDatabase db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"));
+        q.addBindValue(table);
+        return q.exec() && q.next();
+    }
+
+    QStringList columns(QSqlDatabase db, const QString &table) const override
+    {
+        QStringList names;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                names << q.value(0).toString();
+        return names;
+    }
+
+    QString declaredType(QSqlDatabase db, const QString &table, const QString &column) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE lower(name)=lower(?)"));
+        q.addBindValue(table);
+        q.addBindValue(column);
+        if (q.exec() && q.next())
+            return q.value(0).toString().toUpper();
+        return QString();
+    }
+
+    // SQLite cannot change a column's type in place: rebuild the table with the new declaration and copy
+    // the rows across, converting the changed column, then restore its indexes and triggers.
+    void changeColumnType(QSqlDatabase db, const QString &table, const QString &column,
+                          const ColumnDef &newType) const override
+    {
+        struct Info {
+            QString name, type, dflt;
+            bool notNull = false;
+            int pk = 0;
+        };
+        QList<Info> infos;
+        QString realTable;
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"));
+            q.addBindValue(table);
+            if (!q.exec() || !q.next())
+                throw DbError(QStringLiteral("no such table: ") + table);
+            realTable = q.value(0).toString();
+        }
+        QString autoSql;
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"));
+            q.addBindValue(realTable);
+            if (q.exec() && q.next())
+                autoSql = q.value(0).toString().toUpper();
+        }
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+            q.addBindValue(realTable);
+            if (!q.exec())
+                throw DbError(q.lastError().text());
+            while (q.next())
+                infos.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
+                              q.value(2).toInt() != 0, q.value(4).toInt()});
+        }
+        bool found = false;
+        QStringList defs, names, selects;
+        for (const Info &i : infos) {
+            const bool changed = i.name.compare(column, Qt::CaseInsensitive) == 0;
+            found = found || changed;
+            QString def = QLatin1Char('"') + i.name + QStringLiteral("\" ");
+            if (i.pk && autoSql.contains(QLatin1String("AUTOINCREMENT")))
+                def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+            else {
+                def += changed ? columnType(newType) : i.type;
+                if (i.pk)
+                    def += QStringLiteral(" PRIMARY KEY");
+                if (i.notNull)
+                    def += QStringLiteral(" NOT NULL");
+                if (!i.dflt.isEmpty())
+                    def += QStringLiteral(" DEFAULT ") + i.dflt;
+            }
+            defs << def;
+            names << QLatin1Char('"') + i.name + QLatin1Char('"');
+            if (changed) {
+                const QString quoted = QLatin1Char('"') + i.name + QLatin1Char('"');
+                QString cast;
+                switch (newType.type) {
+                case ColType::Integer:
+                case ColType::SmallInt:
+                    cast = QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1)='' THEN NULL ELSE CAST(%1 AS INTEGER) END")
+                               .arg(quoted);
+                    break;
+                case ColType::Real:
+                case ColType::Float:
+                case ColType::Currency:
+                    cast = QStringLiteral("CASE WHEN %1 IS NULL OR trim(%1)='' THEN NULL ELSE CAST(%1 AS REAL) END")
+                               .arg(quoted);
+                    break;
+                default:
+                    cast = quoted;
+                }
+                selects << cast;
+            } else {
+                selects << names.last();
+            }
+        }
+        if (!found)
+            throw DbError(QStringLiteral("no such column: ") + column);
+
+        QStringList extras; // indexes and triggers to restore
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') AND tbl_name=? AND sql IS NOT NULL"));
+            q.addBindValue(realTable);
+            if (q.exec())
+                while (q.next())
+                    extras << q.value(0).toString();
+        }
+        const QString tmp = realTable + QStringLiteral("__rebuild");
+        runOrThrow(db, QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(tmp, defs.join(QStringLiteral(", "))));
+        runOrThrow(db, QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\"")
+                           .arg(tmp, names.join(QLatin1Char(',')), selects.join(QLatin1Char(',')), realTable));
+        runOrThrow(db, QStringLiteral("DROP TABLE \"%1\"").arg(realTable));
+        runOrThrow(db, QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(tmp, realTable));
+        for (const QString &sql : extras)
+            runOrThrow(db, sql);
+    }
+};
+
+class PostgresDialect : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("postgres"); }
+
+    QString columnType(const ColumnDef &c) const override
+    {
+        switch (c.type) {
+        case ColType::Counter:
+            return QStringLiteral("SERIAL PRIMARY KEY");
+        case ColType::Integer:
+            return QStringLiteral("INTEGER");
+        case ColType::SmallInt:
+        case ColType::YesNo:
+            return QStringLiteral("SMALLINT");
+        case ColType::Real:
+        case ColType::Float:
+            return QStringLiteral("DOUBLE PRECISION");
+        case ColType::Currency:
+            return QStringLiteral("NUMERIC(19,4)");
+        case ColType::DateTime:
+            return QStringLiteral("TIMESTAMP");
+        case ColType::VarChar:
+            return QStringLiteral("VARCHAR(%1)").arg(c.length > 0 ? c.length : 255);
+        case ColType::Memo:
+            return QStringLiteral("TEXT");
+        }
+        return QStringLiteral("TEXT");
+    }
+
+    QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+    QString nowDefault() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
+
+    bool tableExists(QSqlDatabase db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name)=lower(?)"));
+        q.addBindValue(table);
+        return q.exec() && q.next();
+    }
+
+    QStringList columns(QSqlDatabase db, const QString &table) const override
+    {
+        QStringList names;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE lower(table_name)=lower(?) "
+                                 "ORDER BY ordinal_position"));
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                names << q.value(0).toString();
+        return names;
+    }
+
+    QString declaredType(QSqlDatabase db, const QString &table, const QString &column) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE lower(table_name)=lower(?) "
+                                 "AND lower(column_name)=lower(?)"));
+        q.addBindValue(table);
+        q.addBindValue(column);
+        if (q.exec() && q.next())
+            return q.value(0).toString().toUpper();
+        return QString();
+    }
+
+    void changeColumnType(QSqlDatabase db, const QString &table, const QString &column,
+                          const ColumnDef &newType) const override
+    {
+        runOrThrow(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING NULLIF(trim(%2::text), '')::%3")
+                           .arg(table, column, columnType(newType)));
+    }
+};
+
+} // namespace
+
+const Dialect &Dialect::sqlite()
+{
+    static const SqliteDialect d;
+    return d;
+}
+
+const Dialect &Dialect::postgres()
+{
+    static const PostgresDialect d;
+    return d;
+}
+
+const Dialect &Dialect::forDriver(const QString &driverName)
+{
+    return driverName == QLatin1String("QPSQL") ? postgres() : sqlite();
+}
+
+QString Dialect::columnSql(const ColumnDef &c) const
+{
+    QString def = c.name + QLatin1Char(' ') + columnType(c);
+    if (c.type == ColType::Counter)
+        return def;
+    if (c.primaryKey)
+        def += QStringLiteral(" PRIMARY KEY");
+    // Yes/no columns are never null and false by default, as the stored data expects.
+    if (c.notNull || c.type == ColType::YesNo)
+        def += QStringLiteral(" NOT NULL");
+    if (c.type == ColType::YesNo)
+        def += QStringLiteral(" DEFAULT ") + (c.defaultValue.isEmpty() ? QStringLiteral("0") : c.defaultValue);
+    else if (c.defaultNow)
+        def += QStringLiteral(" DEFAULT ") + nowDefault();
+    else if (!c.defaultValue.isEmpty())
+        def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    else if (c.notNull && !c.primaryKey)
+        def += QStringLiteral(" DEFAULT ") + ((c.type == ColType::VarChar || c.type == ColType::Memo) ? QStringLiteral("''") : QStringLiteral("0"));
+    return def;
+}
+
+QString Dialect::createTableSql(const TableDef &table) const
+{
+    QStringList defs;
+    for (const ColumnDef &c : table.columns)
+        defs << columnSql(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, defs.join(QStringLiteral(", ")));
+}
+
+QString Dialect::addColumnSql(const QString &table, const ColumnDef &column) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, columnSql(column));
+}
+
+QString Dialect::dropColumnSql(const QString &table, const QString &column) const
+{
+    return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column);
+}
+
+QString Dialect::createIndexSql(const IndexDef &index) const
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(index.name, index.table, index.columns.join(QStringLiteral(", ")));
+}
+
+bool Dialect::columnExists(QSqlDatabase db, const QString &table, const QString &column) const
+{
+    const QStringList names = columns(db, table);
+    for (const QString &n : names)
+        if (n.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString Dialect::upsertSql(const QString &table, const QStringList &cols, const QStringList &keyColumns) const
+{
+    QStringList marks, updates;
+    for (const QString &c : cols) {
+        marks << QStringLiteral("?");
+        if (!keyColumns.contains(c, Qt::CaseInsensitive))
+            updates << c + QStringLiteral(" = excluded.") + c;
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO %5")
+        .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), keyColumns.join(QLatin1Char(',')),
+             updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+}

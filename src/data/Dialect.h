@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include "data/SchemaDefs.h"
+
+// Everything that differs between SQLite (the embedded database) and PostgreSQL (a shared server):
+// column types, auto ids, schema changes, upserts, substring search. The rest of the program writes
+// SQL that both engines run.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    static const Dialect &forDriver(const QString &driverName);
+    static const Dialect &sqlite();
+    static const Dialect &postgres();
+
+    virtual QString name() const = 0;
+    virtual QString columnType(const ColumnDef &column) const = 0;
+    virtual QString beginWriteSql() const = 0;
+    // The default that stamps the local date and time as ISO text.
+    virtual QString nowDefault() const = 0;
+    // A whole column definition: name, type and its attributes.
+    QString columnSql(const ColumnDef &column) const;
+
+    QString createTableSql(const TableDef &table) const;
+    QString addColumnSql(const QString &table, const ColumnDef &column) const;
+    QString dropColumnSql(const QString &table, const QString &column) const;
+    QString createIndexSql(const IndexDef &index) const;
+
+    // Introspection, case-insensitive on names.
+    virtual bool tableExists(QSqlDatabase db, const QString &table) const = 0;
+    virtual QStringList columns(QSqlDatabase db, const QString &table) const = 0;
+    bool columnExists(QSqlDatabase db, const QString &table, const QString &column) const;
+    // The declared type of a column, upper case ("VARCHAR(50)", "INTEGER"); empty when missing.
+    virtual QString declaredType(QSqlDatabase db, const QString &table, const QString &column) const = 0;
+    // Changes a column's type keeping its data (converted where the engine converts). Throws DbError.
+    // Must run inside the caller's transaction.
+    virtual void changeColumnType(QSqlDatabase db, const QString &table, const QString &column,
+                                  const ColumnDef &newType) const = 0;
+
+    // "INSERT ... ON CONFLICT (key) DO UPDATE": both engines spell it the same way.
+    QString upsertSql(const QString &table, const QStringList &columns, const QStringList &keyColumns) const;
+};

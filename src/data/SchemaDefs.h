@@ -1,0 +1,41 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Portable column types; the dialect turns them into each engine's SQL.
+// YesNo follows the old engine's bit semantics: never null, false by default.
+enum class ColType { Counter, Integer, SmallInt, Real, Float, Currency, DateTime, YesNo, VarChar, Memo };
+
+struct ColumnDef {
+    QString name;
+    ColType type;
+    int length = 0; // VarChar only
+    // Optional attributes; most columns use none of them.
+    bool notNull = false;
+    bool primaryKey = false;  // a key whose values the program allocates itself (a Counter is always the key)
+    bool defaultNow = false;  // filled with the current local date and time when an insert leaves it out
+    QString defaultValue;     // portable SQL literal used when an insert leaves the column out, e.g. "0"
+};
+
+struct TableDef {
+    QString name;
+    QList<ColumnDef> columns;
+};
+
+struct IndexDef {
+    QString name;    // e.g. "IX_CustomInfo_MobileNo"
+    QString table;
+    QStringList columns;
+};
+
+namespace SchemaDefs {
+// Tables of the 3.0 base database, as the template held them.
+const QList<TableDef> &baseTables();
+// A table that an upgrade step creates, with its columns at creation; asserts on an unknown name.
+const TableDef &createdTable(const QString &name);
+// Indexes that the program's lookups need (mobile number, telephone, customer number, category, dates,
+// bill numbers, foreign keys such as SaleNo/CustomId). Created after the chain with IF NOT EXISTS, so they may name
+// columns that the upgrade steps add.
+const QList<IndexDef> &indexes();
+}
