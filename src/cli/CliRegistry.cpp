@@ -1,6 +1,21 @@
-// Each subsystem's command-line sub-commands are registered here.
+// Each subsystem's command-line sub-commands, registered from its own file in this folder.
 namespace CliCommands {
+void registerCommonCommands();
+void registerTelephonyCommands();
+void registerSmsCommands();
+void registerMailCommands();
+void registerCardsCommands();
+void registerCustomersCommands();
+void registerCallsCommands();
+
 void registerAll()
 {
+    registerCommonCommands();
+    registerTelephonyCommands();
+    registerSmsCommands();
+    registerMailCommands();
+    registerCardsCommands();
+    registerCustomersCommands();
+    registerCallsCommands();
 }
 } // namespace CliCommands

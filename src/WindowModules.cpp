@@ -1,0 +1,7 @@
+// Every subsystem's windows are registered with WindowRegistry here, at program start.
+// Add one include and one call per subsystem ui library.
+#include "WindowModules.h"
+
+void registerAllWindows()
+{
+}

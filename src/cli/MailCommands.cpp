@@ -1,0 +1,7 @@
+#include "cli/CliCommands.h"
+
+namespace CliCommands {
+void registerMailCommands()
+{
+}
+} // namespace CliCommands

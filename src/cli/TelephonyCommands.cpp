@@ -1,0 +1,7 @@
+#include "cli/CliCommands.h"
+
+namespace CliCommands {
+void registerTelephonyCommands()
+{
+}
+} // namespace CliCommands
