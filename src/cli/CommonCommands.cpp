@@ -1,7 +1,104 @@
 #include "cli/CliCommands.h"
 
+#include "common/LunarCalendar.h"
+#include "common/SolarTerms.h"
+
 namespace CliCommands {
+namespace {
+
+QDate isoDate(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
+
+void printLunar(QTextStream &out, const QDate &date, const LunarDate &l, bool full)
+{
+    out << date.toString(QStringLiteral("yyyy-MM-dd")) << " lunar "
+        << QStringLiteral("%1-%2-%3").arg(l.year, 4, 10, QLatin1Char('0')).arg(l.month, 2, 10, QLatin1Char('0'))
+               .arg(l.day, 2, 10, QLatin1Char('0'))
+        << " leap=" << (l.leap ? 1 : 0) << ' ' << LunarCalendar::stemBranchName(LunarCalendar::yearStemBranch(l.year))
+        << ' ' << LunarCalendar::zodiac(l.year);
+    const int term = SolarTerms::termOn(date);
+    if (term >= 0)
+        out << " term=" << SolarTerms::name(term);
+    if (full)
+        out << " month=" << LunarCalendar::stemBranchName(LunarCalendar::monthStemBranch(date))
+            << " day=" << LunarCalendar::stemBranchName(LunarCalendar::dayStemBranch(date)) << ' '
+            << LunarCalendar::inWords(l) << ' ' << LunarCalendar::constellation(date);
+    out << '\n';
+}
+
+int lunarCommand(Context &c)
+{
+    QStringList args = c.args;
+    const bool full = args.removeAll(QStringLiteral("--full")) > 0;
+    const QDate from = args.value(0).isEmpty() ? QDate() : isoDate(args.value(0));
+    const QDate to = args.size() > 1 ? isoDate(args.value(1)) : from;
+    if (!from.isValid() || !to.isValid() || to < from) {
+        c.err << "usage: tangyue-cli lunar YYYY-MM-DD [YYYY-MM-DD] [--full]" << Qt::endl;
+        return 2;
+    }
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        const LunarDate l = LunarCalendar::fromSolar(d);
+        if (!l.isValid()) {
+            c.out.flush();
+            c.err << d.toString(QStringLiteral("yyyy-MM-dd")) << ": outside 1901-01-01 ... 2099-12-31" << Qt::endl;
+            return 1;
+        }
+        printLunar(c.out, d, l, full);
+    }
+    c.out.flush();
+    return 0;
+}
+
+int solarCommand(Context &c)
+{
+    QStringList args = c.args;
+    const bool leap = args.removeAll(QStringLiteral("--leap")) > 0;
+    const QStringList parts = args.value(0).split(QLatin1Char('-'));
+    bool ok[3] = {false, false, false};
+    const int y = parts.value(0).toInt(&ok[0]);
+    const int m = parts.value(1).toInt(&ok[1]);
+    const int d = parts.value(2).toInt(&ok[2]);
+    if (args.size() != 1 || parts.size() != 3 || !ok[0] || !ok[1] || !ok[2]) {
+        c.err << "usage: tangyue-cli solar YYYY-MM-DD [--leap]" << Qt::endl;
+        return 2;
+    }
+    const QDate solar = LunarCalendar::toSolar(y, m, d, leap);
+    if (!solar.isValid()) {
+        c.err << "not a lunar date within 1901-01-01 ... 2099-12-31: " << args.value(0) << (leap ? " leap" : "")
+              << Qt::endl;
+        return 1;
+    }
+    c.out << solar.toString(QStringLiteral("yyyy-MM-dd")) << Qt::endl;
+    return 0;
+}
+
+int termsCommand(Context &c)
+{
+    bool ok = false;
+    const int year = c.args.value(0).toInt(&ok);
+    if (!ok || c.args.size() != 1) {
+        c.err << "usage: tangyue-cli terms YEAR" << Qt::endl;
+        return 2;
+    }
+    if (!SolarTerms::termDate(year, 0).isValid()) {
+        c.err << "year outside 1901 ... 2099: " << year << Qt::endl;
+        return 1;
+    }
+    for (int i = 0; i < SolarTerms::Count; ++i)
+        c.out << SolarTerms::termDate(year, i).toString(QStringLiteral("yyyy-MM-dd")) << ' ' << SolarTerms::name(i)
+              << '\n';
+    c.out.flush();
+    return 0;
+}
+
+} // namespace
+
 void registerCommonCommands()
 {
+    add(QStringLiteral("lunar"),
+        QStringLiteral("lunar YYYY-MM-DD [TO] [--full] lunar date, stem-branch and zodiac of each day"), lunarCommand);
+    add(QStringLiteral("solar"), QStringLiteral("solar YYYY-MM-DD [--leap] solar date of a lunar date"),
+        solarCommand);
+    add(QStringLiteral("terms"), QStringLiteral("terms YEAR              the 24 solar terms of a year"), termsCommand);
 }
+
 } // namespace CliCommands
