@@ -1,6 +1,9 @@
 #include "cli/CliCommands.h"
 
+#include "common/AmountInCapitals.h"
 #include "common/LunarCalendar.h"
+#include "common/Money.h"
+#include "common/PhoneNumber.h"
 #include "common/SolarTerms.h"
 
 namespace CliCommands {
@@ -90,6 +93,60 @@ int termsCommand(Context &c)
     return 0;
 }
 
+int capitalsCommand(Context &c)
+{
+    if (c.args.size() != 1) {
+        c.err << "usage: tangyue-cli capitals AMOUNT" << Qt::endl;
+        return 2;
+    }
+    const auto fen = Money::parse(c.args.first());
+    if (!fen) {
+        c.err << "not an amount: " << c.args.first() << Qt::endl;
+        return 1;
+    }
+    const auto text = AmountInCapitals::fromFen(*fen);
+    if (!text) {
+        c.err << "more than 13 integer digits: " << c.args.first() << Qt::endl;
+        return 1;
+    }
+    c.out << *text << Qt::endl;
+    return 0;
+}
+
+int phoneCommand(Context &c)
+{
+    if (c.args.isEmpty()) {
+        c.err << "usage: tangyue-cli phone NUMBER" << Qt::endl;
+        return 2;
+    }
+    const PhoneNumber::Parts p = PhoneNumber::split(c.args.join(QLatin1Char(' ')));
+    if (p.number.isEmpty()) {
+        c.err << "no digits in: " << c.args.join(QLatin1Char(' ')) << Qt::endl;
+        return 1;
+    }
+    c.out << PhoneNumber::kindName(p.kind) << ' ' << p.number;
+    switch (p.kind) {
+    case PhoneNumber::Kind::Mobile:
+        c.out << ' ' << CarrierTable::shipped().carrier(p.number);
+        break;
+    case PhoneNumber::Kind::LongDistance:
+        if (const auto city = CityTable::shipped().byAreaCode(p.areaCode))
+            c.out << " area=" << p.areaCode << " local=" << p.localNumber << ' ' << city->name << ' '
+                  << city->province;
+        else
+            c.out << " area=unknown";
+        break;
+    case PhoneNumber::Kind::Other: {
+        const QString carrier = CarrierTable::shipped().carrier(p.number);
+        if (carrier != CarrierTable::unknown())
+            c.out << ' ' << carrier;
+        break;
+    }
+    }
+    c.out << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 void registerCommonCommands()
@@ -98,6 +155,11 @@ void registerCommonCommands()
         QStringLiteral("lunar YYYY-MM-DD [TO] [--full] lunar date, stem-branch and zodiac of each day"), lunarCommand);
     add(QStringLiteral("solar"), QStringLiteral("solar YYYY-MM-DD [--leap] solar date of a lunar date"),
         solarCommand);
+    add(QStringLiteral("capitals"), QStringLiteral("capitals AMOUNT         the amount in Chinese capitals"),
+        capitalsCommand);
+    add(QStringLiteral("phone"),
+        QStringLiteral("phone NUMBER            kind, normalised number, carrier or area code and city"),
+        phoneCommand);
     add(QStringLiteral("terms"), QStringLiteral("terms YEAR              the 24 solar terms of a year"), termsCommand);
 }
 
