@@ -1,0 +1,73 @@
+#include "SerialLine.h"
+
+#include "SerialPortNames.h"
+
+#include <QSerialPort>
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &SerialLine::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+SerialLine::~SerialLine() { m_port->close(); }
+
+bool SerialLine::open(const QString &portText, int baudRate, QString *error)
+{
+    close();
+    const QString path = SerialPortNames::devicePath(portText);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("端口名称无效");
+        return false;
+    }
+    m_port->setPortName(path);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite) || !m_port->setBaudRate(baudRate)) {
+        if (error)
+            *error = m_port->errorString();
+        m_port->close();
+        m_port->clearError();
+        return false;
+    }
+    m_portText = portText.trimmed();
+    m_baudRate = baudRate;
+    return true;
+}
+
+void SerialLine::close()
+{
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    m_port->clearError();
+    emit closed();
+}
+
+bool SerialLine::isOpen() const { return m_port->isOpen(); }
+
+QString SerialLine::devicePath() const { return m_port->portName(); }
+
+qint64 SerialLine::write(const QByteArray &data)
+{
+    if (!m_port->isOpen())
+        return -1;
+    return m_port->write(data);
+}
+
+void SerialLine::onReadyRead()
+{
+    const QByteArray data = m_port->readAll();
+    if (!data.isEmpty())
+        emit dataReceived(data);
+}
+
+void SerialLine::onError(int error)
+{
+    // A device that goes away (cable pulled, simulator ended) closes the line instead of spinning on errors.
+    if (error == QSerialPort::ResourceError && m_port->isOpen())
+        close();
+}
