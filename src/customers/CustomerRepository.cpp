@@ -1,0 +1,423 @@
+#include "CustomerRepository.h"
+
+#include "common/Dates.h"
+#include "common/Money.h"
+#include "customers/CustomerReminders.h"
+#include "customers/CustomerRules.h"
+#include "customers/ReminderSink.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Sql.h"
+#include "data/Transaction.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int kSlice = 500;
+
+QString marks(qsizetype n)
+{
+    return QStringLiteral("?,").repeated(n).chopped(1);
+}
+
+template<typename F>
+void forSlices(const QList<qint64> &ids, F f)
+{
+    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
+        QVariantList values;
+        for (qint64 id : ids.mid(from, kSlice))
+            values << id;
+        f(values);
+    }
+}
+
+bool isDateColumn(const QString &column)
+{
+    static const QSet<QString> dates{QStringLiteral("custombirth"),   QStringLiteral("alarmdate"),
+                                     QStringLiteral("curdate"),       QStringLiteral("begindate"),
+                                     QStringLiteral("enddate"),       QStringLiteral("lastsaledate"),
+                                     QStringLiteral("lastsmsdate"),   QStringLiteral("lastemaildate"),
+                                     QStringLiteral("lasttracedate"), QStringLiteral("lastdefdate1"),
+                                     QStringLiteral("lastdefdate2"),  QStringLiteral("lastdefdate3")};
+    return dates.contains(column.toLower());
+}
+
+// The value as stored: dates as ISO text (null when empty), the null/space conventions of the record.
+QVariant storedValue(const QString &column, const QVariant &value)
+{
+    const QString lower = column.toLower();
+    if (isDateColumn(column)) {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? QVariant(Dates::toStorage(value.toDate())) : Sql::nullText();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().isValid() ? QVariant(Dates::toStorage(value.toDateTime())) : Sql::nullText();
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return Sql::nullText();
+        const QDate d = Dates::parseDate(text);
+        if (!d.isValid())
+            throw DbError(QStringLiteral("日期格式不正确：") + text);
+        return Dates::toStorage(d);
+    }
+    if (lower == QLatin1String("customname") || lower == QLatin1String("customcompany"))
+        return value.toString().isEmpty() ? Sql::nullText() : value;
+    if (lower == QLatin1String("userdeffield3") || lower == QLatin1String("postcode"))
+        return value.toString().isEmpty() ? QVariant(QStringLiteral(" ")) : value;
+    return value;
+}
+
+struct CardValues {
+    int kind = 0;
+    qint64 moneyFen = 0;
+    qint64 pointFen = 0;
+    qint64 count = 0;
+    QString endDate;
+    QVariant endDateValue;
+};
+
+CardValues cardValuesOf(const QVariantMap &row)
+{
+    CardValues c;
+    c.kind = CustomerRules::cardKindCode(row.value(QStringLiteral("AlarmContent")).toString());
+    c.moneyFen = Money::toFen(row.value(QStringLiteral("RemainMoney")).toDouble());
+    c.pointFen = Money::toFen(row.value(QStringLiteral("NowPoint")).toDouble());
+    c.count = row.value(QStringLiteral("RemainCount")).toLongLong();
+    const QDate end = Dates::parseDate(row.value(QStringLiteral("endDate")).toString());
+    c.endDate = end.isValid() ? Dates::toStorage(end) : QString();
+    c.endDateValue = end.isValid() ? QVariant(c.endDate) : Sql::nullText();
+    return c;
+}
+
+// One S_MoneyLog row with the old and new value of each card item that changed.
+bool writeCardLog(qint64 customId, const CardValues &before, const CardValues &after)
+{
+    QStringList cols{QStringLiteral("LogFlag"), QStringLiteral("LogTime"), QStringLiteral("CustomID")};
+    QVariantList values{1, Dates::toStorage(QDateTime::currentDateTime()), customId};
+    auto add = [&](const char *oldCol, const char *newCol, const QVariant &o, const QVariant &n) {
+        cols << QLatin1String(oldCol) << QLatin1String(newCol);
+        values << o << n;
+    };
+    if (before.kind != after.kind)
+        add("OldCardType", "NewCardType", before.kind, after.kind);
+    if (before.moneyFen != after.moneyFen)
+        add("OldMoney", "NewMoney", Money::fromFen(before.moneyFen), Money::fromFen(after.moneyFen));
+    if (before.pointFen != after.pointFen)
+        add("OldPoint", "NewPoint", Money::fromFen(before.pointFen), Money::fromFen(after.pointFen));
+    if (before.count != after.count)
+        add("OldCounter", "NewCounter", before.count, after.count);
+    if (before.endDate != after.endDate)
+        add("OldEndDate", "NewEndDate", before.endDateValue, after.endDateValue);
+    if (cols.size() == 3)
+        return false;
+    Sql::run(QStringLiteral("INSERT INTO S_MoneyLog(%1) VALUES(%2)").arg(cols.join(QLatin1Char(',')), marks(cols.size())),
+             values);
+    return true;
+}
+
+QList<qint64> idList(QSqlQuery q)
+{
+    QList<qint64> out;
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+QVariantMap rowOf(const QSqlQuery &q)
+{
+    QVariantMap row;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i), q.value(i));
+    return row;
+}
+
+} // namespace
+
+const QStringList &CustomerRepository::columns()
+{
+    static QStringList cols;
+    if (cols.isEmpty())
+        cols = Db::dialect().columns(Db::connection(), QStringLiteral("S_CustomInfo"));
+    return cols;
+}
+
+QString CustomerRepository::canonicalColumn(const QString &name)
+{
+    for (const QString &c : columns())
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+QVariantMap CustomerRepository::load(qint64 customId)
+{
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomId = ?"), {customId});
+    return q.next() ? rowOf(q) : QVariantMap();
+}
+
+bool CustomerRepository::exists(qint64 customId)
+{
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId = ?"), {customId}) > 0;
+}
+
+CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &request)
+{
+    // Column names are checked against the table, so only known identifiers reach the SQL text.
+    QVariantMap changes;
+    for (auto it = request.changes.begin(); it != request.changes.end(); ++it) {
+        const QString col = canonicalColumn(it.key());
+        if (col.isEmpty() || col.compare(QLatin1String("CustomId"), Qt::CaseInsensitive) == 0)
+            throw DbError(QStringLiteral("未知字段：") + it.key());
+        changes.insert(col, it.value());
+    }
+    auto has = [&](const char *c) { return changes.contains(canonicalColumn(QLatin1String(c))); };
+    auto set = [&](const char *c, const QVariant &v) { changes.insert(canonicalColumn(QLatin1String(c)), v); };
+
+    Transaction tx;
+    const bool isNew = request.customId <= 0;
+    QVariantMap before = isNew ? QVariantMap() : load(request.customId);
+    if (!isNew && before.isEmpty())
+        throw DbError(QStringLiteral("该客户已被删除。"));
+
+    QVariantMap merged = before;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        merged.insert(it.key(), it.value());
+
+    const qint64 nodeId = merged.value(canonicalColumn(QStringLiteral("nodeId"))).toLongLong();
+    if (nodeId <= 0 || Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_ClassType WHERE ClassId = ?"), {nodeId}) == 0)
+        throw DbError(QStringLiteral("请选择目录！"));
+
+    if (isNew) {
+        if (!has("curDate"))
+            set("curDate", QDate::currentDate());
+        for (const char *c : {"userDefField3", "postCode"})
+            if (!has(c))
+                set(c, QString());
+    }
+    const auto valueOf = [&](const char *c) {
+        const QString col = canonicalColumn(QLatin1String(c));
+        return changes.contains(col) ? changes.value(col) : before.value(col);
+    };
+    auto dateText = [](const QVariant &v) {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().isValid() ? v.toDate().toString(Qt::ISODate) : QString();
+        return v.toString().trimmed();
+    };
+    if (dateText(valueOf("AlarmDate")).isEmpty()) {
+        const QString cur = dateText(valueOf("curDate"));
+        set("AlarmDate", cur.isEmpty() ? QVariant(QDate::currentDate()) : QVariant(cur));
+    }
+
+    QStringList cols;
+    QVariantList values;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        cols << it.key();
+        values << storedValue(it.key(), it.value());
+    }
+
+    qint64 id = request.customId;
+    if (isNew) {
+        QSqlQuery q = Sql::exec(QStringLiteral("INSERT INTO S_CustomInfo(%1) VALUES(%2)")
+                                    .arg(cols.join(QLatin1Char(',')), marks(cols.size())),
+                                values);
+        id = Sql::lastInsertId(q);
+    } else if (!cols.isEmpty()) {
+        QStringList assigns;
+        for (const QString &c : cols)
+            assigns << c + QStringLiteral(" = ?");
+        values << id;
+        Sql::run(QStringLiteral("UPDATE S_CustomInfo SET %1 WHERE CustomId = ?").arg(assigns.join(QLatin1Char(','))),
+                 values);
+    }
+
+    const QVariantMap after = load(id);
+    const QString mobile = after.value(canonicalColumn(QStringLiteral("mobileNo"))).toString();
+    const QString tel = after.value(canonicalColumn(QStringLiteral("ContactTel"))).toString();
+
+    if (request.mobileChanged && !mobile.isEmpty()) {
+        const QVariant nodeName =
+            Sql::scalar(QStringLiteral("SELECT nodeName FROM S_ClassType WHERE ClassId = ?"), {nodeId});
+        Sql::run(QStringLiteral("UPDATE Receive_sms SET nodeName = ?, CustomName = ?, CustomCompany = ?, MobileType = ? "
+                                "WHERE MobileNo = ?"),
+                 {nodeName.toString(), after.value(QStringLiteral("CustomName")).toString(),
+                  after.value(QStringLiteral("CustomCompany")).toString(),
+                  after.value(QStringLiteral("MobileType")).toString(), mobile});
+        Sql::run(QStringLiteral("UPDATE S_TelRecord SET CustomId = ? WHERE CustomId = -1 AND userDefField5 = ?"),
+                 {id, mobile});
+    }
+    if (request.telChanged && !tel.trimmed().isEmpty()) {
+        // A call from a fixed number belongs to the customer whose telephone list contains that number.
+        Sql::run(QStringLiteral("UPDATE S_TelRecord SET CustomId = ? WHERE CustomId = -1 AND LENGTH(userDefField4) > 0 "
+                                "AND ? LIKE '%' || REPLACE(REPLACE(REPLACE(userDefField4, '\\', '\\\\'), '%', '\\%'), "
+                                "'_', '\\_') || '%' ESCAPE '\\'"),
+                 {id, tel});
+    }
+
+    SaveResult result;
+    result.customId = id;
+    result.cardLogged = writeCardLog(id, cardValuesOf(before), cardValuesOf(after));
+
+    if (request.birthdayReminderChanged)
+        ReminderSink::current().DoMyEvent(CustomerReminders::birthday(id, after, QDate::currentDate()));
+    if (request.expiryChanged)
+        ReminderSink::current().DoMyEvent(CustomerReminders::serviceExpiry(id, after));
+
+    tx.commit();
+    return result;
+}
+
+CustomerRepository::DeleteResult CustomerRepository::remove(const QList<qint64> &ids)
+{
+    DeleteResult result;
+    Transaction tx;
+    forSlices(ids, [&](const QVariantList &slice) {
+        const QString in = marks(slice.size());
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId, CustomName FROM S_CustomInfo WHERE CustomId IN (%1) AND "
+                                               "(EXISTS (SELECT 1 FROM S_SaleMaster s WHERE s.CustomID = S_CustomInfo.CustomId) "
+                                               "OR EXISTS (SELECT 1 FROM S_CustomSale o WHERE o.CustomId = S_CustomInfo.CustomId))")
+                                    .arg(in),
+                                slice);
+        QSet<qint64> refused;
+        while (q.next()) {
+            refused.insert(q.value(0).toLongLong());
+            result.refusedNames << q.value(1).toString();
+        }
+        QList<qint64> doomed;
+        QVariantList doomedValues;
+        for (const QVariant &v : slice) {
+            if (!refused.contains(v.toLongLong())) {
+                doomed << v.toLongLong();
+                doomedValues << v;
+            }
+        }
+        if (doomed.isEmpty())
+            return;
+        ReminderSink::current().removeCustomerReminders(doomed);
+        Sql::run(QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId IN (%1)").arg(marks(doomed.size())),
+                 doomedValues);
+        result.deleted += doomed;
+    });
+    tx.commit();
+    return result;
+}
+
+QStringList CustomerRepository::namesWithBalance(const QList<qint64> &ids)
+{
+    QStringList names;
+    forSlices(ids, [&](const QVariantList &slice) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomName, RemainMoney FROM S_CustomInfo WHERE CustomId IN (%1) "
+                                               "AND RemainMoney IS NOT NULL AND RemainMoney <> 0")
+                                    .arg(marks(slice.size())),
+                                slice);
+        while (q.next())
+            if (Money::toFen(q.value(1).toDouble()) != 0)
+                names << q.value(0).toString();
+    });
+    return names;
+}
+
+int CustomerRepository::move(const QList<qint64> &ids, qint64 nodeId)
+{
+    int moved = 0;
+    Transaction tx;
+    forSlices(ids, [&](QVariantList slice) {
+        const QString in = marks(slice.size());
+        slice.prepend(nodeId);
+        moved += Sql::run(QStringLiteral("UPDATE S_CustomInfo SET nodeId = ? WHERE CustomId IN (%1)").arg(in), slice);
+    });
+    tx.commit();
+    return moved;
+}
+
+int CustomerRepository::fillCarrier(const QList<qint64> &ids)
+{
+    int changed = 0;
+    Transaction tx;
+    forSlices(ids, [&](const QVariantList &slice) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId, mobileNo, MobileType FROM S_CustomInfo "
+                                               "WHERE CustomId IN (%1) AND LENGTH(mobileNo) > 6")
+                                    .arg(marks(slice.size())),
+                                slice);
+        QList<QPair<qint64, QString>> updates;
+        while (q.next()) {
+            const QString carrier = CustomerRules::carrierOf(q.value(1).toString());
+            if (carrier != q.value(2).toString())
+                updates.append({q.value(0).toLongLong(), carrier});
+        }
+        for (const auto &u : updates)
+            changed += Sql::run(QStringLiteral("UPDATE S_CustomInfo SET MobileType = ? WHERE CustomId = ?"),
+                                {u.second, u.first});
+    });
+    tx.commit();
+    return changed;
+}
+
+QList<qint64> CustomerRepository::idsWithMobileLike(const QString &mobile)
+{
+    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + Sql::likeEscape(),
+                            {Sql::likeContains(mobile)}));
+}
+
+QList<qint64> CustomerRepository::idsWithName(const QString &name)
+{
+    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomName = ?"), {name}));
+}
+
+QList<qint64> CustomerRepository::idsWithTelephoneLike(const QString &telephone)
+{
+    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE ContactTel LIKE ?") +
+                                Sql::likeEscape(),
+                            {Sql::likeContains(telephone)}));
+}
+
+QList<QVariantMap> CustomerRepository::sameCompany(const QString &company, qint64 exceptId)
+{
+    QList<QVariantMap> rows;
+    if (company.isEmpty())
+        return rows;
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_CustomInfo WHERE CustomCompany = ? AND CustomId <> ? "
+                                           "ORDER BY CustomId"),
+                            {company, exceptId});
+    while (q.next())
+        rows << rowOf(q);
+    return rows;
+}
+
+QStringList CustomerRepository::companiesLike(const QString &name)
+{
+    QStringList out;
+    if (name.isEmpty())
+        return out;
+    QSqlQuery q = Sql::exec(
+        QStringLiteral("SELECT DISTINCT CustomCompany FROM S_CustomInfo WHERE LENGTH(CustomCompany) > 0 AND "
+                       "(CustomCompany LIKE ? ESCAPE '\\' OR ? LIKE '%' || REPLACE(REPLACE(REPLACE(CustomCompany, '\\', "
+                       "'\\\\'), '%', '\\%'), '_', '\\_') || '%' ESCAPE '\\') ORDER BY CustomCompany"),
+        {Sql::likeContains(name), name});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QSet<qint64> CustomerRepository::idsWithSharedMobile()
+{
+    QSet<qint64> ids;
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo IN (SELECT mobileNo FROM "
+                                           "S_CustomInfo WHERE LENGTH(mobileNo) > 0 GROUP BY mobileNo HAVING COUNT(*) > 1)"));
+    while (q.next())
+        ids.insert(q.value(0).toLongLong());
+    return ids;
+}
+
+QString CustomerRepository::notContactedBound(int days, const QDate &today)
+{
+    return Dates::toStorage(today.addDays(-days));
+}
+
+qint64 CustomerRepository::countNotContacted(int days, const QDate &today)
+{
+    if (days < 1)
+        return 0;
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE AlarmDate > '' AND AlarmDate < ?"),
+                      {notContactedBound(days, today)});
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// Reads and writes S_CustomInfo rows and everything a save or delete touches with them: received SMS and
+// call records linked by number, the card log, the birthday and expiry reminders.
+class CustomerRepository
+{
+public:
+    struct SaveRequest {
+        qint64 customId = 0;   // 0: a new customer
+        QVariantMap changes;   // column -> value; only what the editor changed (a QDate or empty QVariant for dates)
+        bool mobileChanged = false;
+        bool telChanged = false;
+        bool birthdayReminderChanged = false;
+        bool expiryChanged = false;
+    };
+    struct SaveResult {
+        qint64 customId = 0;
+        bool cardLogged = false;
+    };
+    struct DeleteResult {
+        QList<qint64> deleted;
+        QStringList refusedNames; // customers with sales, left in place
+    };
+
+    // Every column of the row by its stored name; empty when there is no such customer.
+    static QVariantMap load(qint64 customId);
+    static bool exists(qint64 customId);
+
+    // Writes the changed columns, the number links, the card log and the reminders in one transaction.
+    // Throws DbError (nothing written) on failure or when the category is missing.
+    static SaveResult save(const SaveRequest &request);
+
+    // Deletes in one transaction; customers with sales (new or old style) are refused and named.
+    static DeleteResult remove(const QList<qint64> &ids);
+    // Names of the given customers whose card balance is not zero (the user is warned before a delete).
+    static QStringList namesWithBalance(const QList<qint64> &ids);
+    // Moves the customers into a category; returns how many rows moved.
+    static int move(const QList<qint64> &ids, qint64 nodeId);
+    // Sets the carrier of the given customers whose mobile number is longer than six characters and whose
+    // stored carrier differs; returns how many changed.
+    static int fillCarrier(const QList<qint64> &ids);
+
+    // Duplicate checks of the editor (rows' CustomId).
+    static QList<qint64> idsWithMobileLike(const QString &mobile);
+    static QList<qint64> idsWithName(const QString &name);
+    static QList<qint64> idsWithTelephoneLike(const QString &telephone);
+    // Other customers of the same company, by key, so that namesakes are not hidden.
+    static QList<QVariantMap> sameCompany(const QString &company, qint64 exceptId);
+    // Companies whose name contains the text or is contained in it.
+    static QStringList companiesLike(const QString &name);
+
+    // Customers whose mobile number is shared with another customer.
+    static QSet<qint64> idsWithSharedMobile();
+    // Customers not contacted for more than days days (none when days < 1).
+    static qint64 countNotContacted(int days, const QDate &today);
+    // The stored-text bound used by the not-contacted rule: AlarmDate < bound.
+    static QString notContactedBound(int days, const QDate &today);
+
+    // Column names of S_CustomInfo as the database spells them.
+    static const QStringList &columns();
+    static QString canonicalColumn(const QString &name); // empty when unknown
+};

@@ -1,0 +1,27 @@
+#include "MyFields.h"
+
+#include "data/Sql.h"
+
+namespace MyFields {
+
+QList<Field> all()
+{
+    QList<Field> out;
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT MyFieldName, MyFieldShow, MyFieldDefault, IsShow FROM S_MyField "
+                                           "ORDER BY MyFieldID"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        const int n = name.right(1).toInt();
+        if (n < 1 || n > 9)
+            continue;
+        Field f;
+        f.number = n;
+        f.column = QStringLiteral("MyField") + QString::number(n);
+        f.caption = q.value(1).toString().isEmpty() ? q.value(2).toString() : q.value(1).toString();
+        f.shown = q.value(3).toBool();
+        out << f;
+    }
+    return out;
+}
+
+} // namespace MyFields
