@@ -16,7 +16,7 @@ enum class Status {
 struct Result {
     Status status = Status::WrongLength;
     QDate birthday;              // valid when status is Ok
-    bool checksumValid = false;  // an 18-character number whose last character matches; 15: always false
+    bool checksumValid = false;  // 18 characters whose check character matches (whatever the date); 15: false
 };
 
 Result parse(const QString &number);
