@@ -2,6 +2,9 @@
 // Add one include and one call per subsystem ui library.
 #include "WindowModules.h"
 
+#include "app/ui/AppWindows.h"
+
 void registerAllWindows()
 {
+    registerAppWindows();
 }

@@ -1,0 +1,7 @@
+#include "app/ShellServices.h"
+
+ShellServices &ShellServices::instance()
+{
+    static ShellServices services;
+    return services;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the application shell's windows with WindowRegistry.
+void registerAppWindows();
