@@ -42,8 +42,8 @@ BENCHMARK(BM_LunarToSolarEveryDay)->Unit(benchmark::kMillisecond);
 
 std::vector<QString> phoneNumbers(int count)
 {
-    static const char *const prefixes[] = {"139", "+86138", "86 186", "0133", "199", "1703", "192", "0755-", "010 ",
-                                           "+86 21 ", "0571", "8", "95", "106", "１３９"};
+    static const char *const prefixes[] = {"139",  "+86138",  "86 186", "0133", "199", "1703", "192",   "0755-",
+                                           "010 ", "+86 21 ", "0571",   "8",    "95",  "106",  "１３９"};
     QRandomGenerator rng(42);
     std::vector<QString> numbers;
     numbers.reserve(count);

@@ -9,12 +9,17 @@
 namespace CliCommands {
 namespace {
 
-QDate isoDate(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
+QDate isoDate(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
 
 void printLunar(QTextStream &out, const QDate &date, const LunarDate &l, bool full)
 {
     out << date.toString(QStringLiteral("yyyy-MM-dd")) << " lunar "
-        << QStringLiteral("%1-%2-%3").arg(l.year, 4, 10, QLatin1Char('0')).arg(l.month, 2, 10, QLatin1Char('0'))
+        << QStringLiteral("%1-%2-%3")
+               .arg(l.year, 4, 10, QLatin1Char('0'))
+               .arg(l.month, 2, 10, QLatin1Char('0'))
                .arg(l.day, 2, 10, QLatin1Char('0'))
         << " leap=" << (l.leap ? 1 : 0) << ' ' << LunarCalendar::stemBranchName(LunarCalendar::yearStemBranch(l.year))
         << ' ' << LunarCalendar::zodiac(l.year);
@@ -131,8 +136,7 @@ int phoneCommand(Context &c)
         break;
     case PhoneNumber::Kind::LongDistance:
         if (const auto city = CityTable::shipped().byAreaCode(p.areaCode))
-            c.out << " area=" << p.areaCode << " local=" << p.localNumber << ' ' << city->name << ' '
-                  << city->province;
+            c.out << " area=" << p.areaCode << " local=" << p.localNumber << ' ' << city->name << ' ' << city->province;
         else
             c.out << " area=unknown";
         break;
@@ -153,13 +157,11 @@ void registerCommonCommands()
 {
     add(QStringLiteral("lunar"),
         QStringLiteral("lunar YYYY-MM-DD [TO] [--full] lunar date, stem-branch and zodiac of each day"), lunarCommand);
-    add(QStringLiteral("solar"), QStringLiteral("solar YYYY-MM-DD [--leap] solar date of a lunar date"),
-        solarCommand);
+    add(QStringLiteral("solar"), QStringLiteral("solar YYYY-MM-DD [--leap] solar date of a lunar date"), solarCommand);
     add(QStringLiteral("capitals"), QStringLiteral("capitals AMOUNT         the amount in Chinese capitals"),
         capitalsCommand);
     add(QStringLiteral("phone"),
-        QStringLiteral("phone NUMBER            kind, normalised number, carrier or area code and city"),
-        phoneCommand);
+        QStringLiteral("phone NUMBER            kind, normalised number, carrier or area code and city"), phoneCommand);
     add(QStringLiteral("terms"), QStringLiteral("terms YEAR              the 24 solar terms of a year"), termsCommand);
 }
 

@@ -10,8 +10,8 @@ std::optional<QString> fromFen(qint64 fen)
         return std::nullopt;
     static const QChar digits[] = {u'零', u'壹', u'贰', u'叁', u'肆', u'伍', u'陆', u'柒', u'捌', u'玖'};
     // Units of the integer digits from the ones upwards; the group units 圆, 万 and 亿 sit at 0, 4 and 8.
-    static const QChar units[] = {u'圆', u'拾', u'佰', u'仟', u'万', u'拾', u'佰', u'仟',
-                                  u'亿', u'拾', u'佰', u'仟', u'万'};
+    static const QChar units[] = {u'圆', u'拾', u'佰', u'仟', u'万', u'拾', u'佰',
+                                  u'仟', u'亿', u'拾', u'佰', u'仟', u'万'};
     const bool negative = fen < 0;
     const qint64 a = negative ? -fen : fen;
     const int jiao = static_cast<int>(a / 10 % 10);
@@ -73,7 +73,10 @@ std::optional<QString> fromFen(qint64 fen)
     return text;
 }
 
-std::optional<QString> fromYuan(double yuan) { return fromFen(Money::toFen(yuan)); }
+std::optional<QString> fromYuan(double yuan)
+{
+    return fromFen(Money::toFen(yuan));
+}
 
 std::optional<QString> hzMoney(const QString &total)
 {

@@ -30,7 +30,10 @@ CarrierTable::CarrierTable()
 {
 }
 
-QString CarrierTable::unknown() { return QStringLiteral("未知"); }
+QString CarrierTable::unknown()
+{
+    return QStringLiteral("未知");
+}
 
 int CarrierTable::index(const QString &name)
 {

@@ -39,7 +39,8 @@ Result parse(const QString &number)
         date = QStringLiteral("19") + n.mid(6, 6);
     } else {
         const QChar last = n.at(17);
-        if (!allDigits(QStringView(n).left(17)) || !(allDigits(QStringView(n).right(1)) || last == QLatin1Char('X') || last == QLatin1Char('x')))
+        if (!allDigits(QStringView(n).left(17)) ||
+            !(allDigits(QStringView(n).right(1)) || last == QLatin1Char('X') || last == QLatin1Char('x')))
             return r;
         date = n.mid(6, 8);
         r.checksumValid = checkCharacter(n.left(17)) == last.toUpper();
@@ -65,4 +66,3 @@ QString message(Status status)
 }
 
 } // namespace IdentityNumber
-

@@ -15,8 +15,8 @@ enum class Status {
 
 struct Result {
     Status status = Status::WrongLength;
-    QDate birthday;              // valid when status is Ok
-    bool checksumValid = false;  // 18 characters whose check character matches (whatever the date); 15: false
+    QDate birthday;             // valid when status is Ok
+    bool checksumValid = false; // 18 characters whose check character matches (whatever the date); 15: false
 };
 
 Result parse(const QString &number);

@@ -33,16 +33,22 @@ constexpr std::array<quint32, TableLastYear - TableFirstYear + 1> YearTable = {
     0x052d0, 0x0a9b8, 0x0a950, 0x0b4a0, 0x0b6a6, 0x0ad50, 0x055a0, 0x0aba4, 0x0a5b0, 0x052b0, // 2070
     0x0b273, 0x06930, 0x07337, 0x06aa0, 0x0ad50, 0x14b55, 0x04b60, 0x0a570, 0x054e4, 0x0d160, // 2080
     0x0e968, 0x0d520, 0x0daa0, 0x16aa6, 0x056d0, 0x04ae0, 0x0a9d4, 0x0a2d0, 0x0d150, 0x0f252, // 2090
-    0x0d520,                                                                                   // 2100
+    0x0d520,                                                                                  // 2100
 };
 
 // Lunar 1900-01-01 is the solar 1900-01-31.
-constexpr qint64 Base = 2415051; // QDate(1900, 1, 31).toJulianDay()
+constexpr qint64 Base = 2415051;    // QDate(1900, 1, 31).toJulianDay()
 constexpr qint64 FirstJd = 2415386; // 1901-01-01
 constexpr qint64 LastJd = 2488069;  // 2099-12-31
 
-int monthDays(quint32 info, int month) { return (info & (0x10000u >> month)) ? 30 : 29; }
-int leapDays(quint32 info) { return (info & 0xf) ? ((info & 0x10000u) ? 30 : 29) : 0; }
+int monthDays(quint32 info, int month)
+{
+    return (info & (0x10000u >> month)) ? 30 : 29;
+}
+int leapDays(quint32 info)
+{
+    return (info & 0xf) ? ((info & 0x10000u) ? 30 : 29) : 0;
+}
 
 int yearDays(quint32 info)
 {
@@ -71,11 +77,13 @@ const Years &years()
     return y;
 }
 
-bool inTable(int year) { return year >= TableFirstYear && year <= TableLastYear; }
+bool inTable(int year)
+{
+    return year >= TableFirstYear && year <= TableLastYear;
+}
 
 const char16_t *const Stems[] = {u"甲", u"乙", u"丙", u"丁", u"戊", u"己", u"庚", u"辛", u"壬", u"癸"};
-const char16_t *const Branches[] = {u"子", u"丑", u"寅", u"卯", u"辰", u"巳",
-                                    u"午", u"未", u"申", u"酉", u"戌", u"亥"};
+const char16_t *const Branches[] = {u"子", u"丑", u"寅", u"卯", u"辰", u"巳", u"午", u"未", u"申", u"酉", u"戌", u"亥"};
 const char16_t *const Animals[] = {u"鼠", u"牛", u"虎", u"兔", u"龙", u"蛇", u"马", u"羊", u"猴", u"鸡", u"狗", u"猪"};
 const char16_t *const MonthNames[] = {u"正月", u"二月", u"三月", u"四月", u"五月", u"六月",
                                       u"七月", u"八月", u"九月", u"十月", u"冬月", u"腊月"};
@@ -83,8 +91,14 @@ const char16_t *const Digits[] = {u"", u"一", u"二", u"三", u"四", u"五", u
 
 } // namespace
 
-QDate firstDate() { return QDate::fromJulianDay(FirstJd); }
-QDate lastDate() { return QDate::fromJulianDay(LastJd); }
+QDate firstDate()
+{
+    return QDate::fromJulianDay(FirstJd);
+}
+QDate lastDate()
+{
+    return QDate::fromJulianDay(LastJd);
+}
 
 LunarDate fromSolar(const QDate &date)
 {
@@ -115,7 +129,10 @@ LunarDate fromSolar(const QDate &date)
     return {}; // not reached with a consistent table
 }
 
-int leapMonth(int year) { return inTable(year) ? static_cast<int>(YearTable[year - TableFirstYear] & 0xf) : -1; }
+int leapMonth(int year)
+{
+    return inTable(year) ? static_cast<int>(YearTable[year - TableFirstYear] & 0xf) : -1;
+}
 
 int daysInMonth(int year, int month, bool leap)
 {
@@ -127,7 +144,10 @@ int daysInMonth(int year, int month, bool leap)
     return monthDays(info, month);
 }
 
-int daysInYear(int year) { return inTable(year) ? yearDays(YearTable[year - TableFirstYear]) : 0; }
+int daysInYear(int year)
+{
+    return inTable(year) ? yearDays(YearTable[year - TableFirstYear]) : 0;
+}
 
 QDate toSolar(int year, int month, int day, bool leap)
 {
@@ -150,7 +170,10 @@ QDate toSolar(int year, int month, int day, bool leap)
     return QDate::fromJulianDay(jd);
 }
 
-bool isValid(int year, int month, int day, bool leap) { return toSolar(year, month, day, leap).isValid(); }
+bool isValid(int year, int month, int day, bool leap)
+{
+    return toSolar(year, month, day, leap).isValid();
+}
 
 QString monthName(int month, bool leap)
 {

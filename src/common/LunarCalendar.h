@@ -24,7 +24,10 @@ QDate lastDate();  // 2099-12-31
 LunarDate fromSolar(const QDate &date);
 // The solar date of a lunar date; invalid when the lunar date does not exist or lies outside the range.
 QDate toSolar(int year, int month, int day, bool leap = false);
-inline QDate toSolar(const LunarDate &d) { return toSolar(d.year, d.month, d.day, d.leap); }
+inline QDate toSolar(const LunarDate &d)
+{
+    return toSolar(d.year, d.month, d.day, d.leap);
+}
 bool isValid(int year, int month, int day, bool leap = false);
 
 // The leap month of a lunar year (0 when it has none; -1 outside the table).

@@ -3,7 +3,10 @@
 namespace PhoneNumber {
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool isMobile(QStringView s)
 {
@@ -113,6 +116,9 @@ Parts split(const QString &raw, const CityTable &cities)
     return p;
 }
 
-QString carrier(const QString &raw, const CarrierTable &table) { return table.carrier(normalise(raw)); }
+QString carrier(const QString &raw, const CarrierTable &table)
+{
+    return table.carrier(normalise(raw));
+}
 
 } // namespace PhoneNumber

@@ -4,7 +4,10 @@
 #include <mutex>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void registerShippedResource() { Q_INIT_RESOURCE(shipped); }
+static void registerShippedResource()
+{
+    Q_INIT_RESOURCE(shipped);
+}
 
 namespace ShippedResources {
 

@@ -14,7 +14,10 @@ const char16_t *const Names[Count] = {u"小寒", u"大寒", u"立春", u"雨水"
                                       u"白露", u"秋分", u"寒露", u"霜降", u"立冬", u"小雪", u"大雪", u"冬至"};
 
 constexpr double Pi = 3.14159265358979323846;
-double rad(double deg) { return deg * Pi / 180.0; }
+double rad(double deg)
+{
+    return deg * Pi / 180.0;
+}
 
 double normalise(double deg)
 {
@@ -96,8 +99,8 @@ struct Correction {
     int day;
 };
 constexpr Correction Corrections[] = {
-    {191218, 9},  {191722, 8},  {192303, 19}, {195007, 20}, {195123, 23}, {200809, 21}, {201404, 6},
-    {201612, 7},  {204512, 7},  {204704, 6},  {205105, 20}, {208201, 20}, {208410, 5},  {209708, 5},
+    {191218, 9}, {191722, 8}, {192303, 19}, {195007, 20}, {195123, 23}, {200809, 21}, {201404, 6},
+    {201612, 7}, {204512, 7}, {204704, 6},  {205105, 20}, {208201, 20}, {208410, 5},  {209708, 5},
 };
 
 struct Table {
@@ -123,7 +126,10 @@ const Table &table()
 
 } // namespace
 
-QString name(int index) { return index >= 0 && index < Count ? QString::fromUtf16(Names[index]) : QString(); }
+QString name(int index)
+{
+    return index >= 0 && index < Count ? QString::fromUtf16(Names[index]) : QString();
+}
 
 QDate termDate(int year, int index)
 {

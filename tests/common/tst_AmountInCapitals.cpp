@@ -25,7 +25,8 @@ void TestAmountInCapitals::capitals_data()
     QTest::newRow("1.05") << qint64(105) << QStringLiteral("壹圆零伍分");
     QTest::newRow("20000.1") << qint64(2000010) << QStringLiteral("贰万圆零壹角整");
     QTest::newRow("1000000") << qint64(100000000) << QStringLiteral("壹佰万圆整");
-    QTest::newRow("123456789.12") << qint64(12345678912) << QStringLiteral("壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖圆壹角贰分");
+    QTest::newRow("123456789.12") << qint64(12345678912)
+                                  << QStringLiteral("壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖圆壹角贰分");
     QTest::newRow("0.5") << qint64(50) << QStringLiteral("圆零伍角整");
     QTest::newRow("0") << qint64(0) << QStringLiteral("圆整");
     QTest::newRow("-5") << qint64(-500) << QStringLiteral("负伍圆整");

@@ -25,8 +25,7 @@ void TestBirthdays::solar_data()
     QTest::newRow("passed") << QDate(1990, 5, 10) << QDate(2023, 5, 11) << QDate(2024, 5, 10);
     QTest::newRow("29 Feb in a common year") << QDate(1980, 2, 29) << QDate(2023, 1, 10) << QDate(2023, 2, 28);
     QTest::newRow("29 Feb passed, leap year next") << QDate(1980, 2, 29) << QDate(2023, 3, 1) << QDate(2024, 2, 29);
-    QTest::newRow("29 Feb passed, common year next")
-        << QDate(1980, 2, 29) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
+    QTest::newRow("29 Feb passed, common year next") << QDate(1980, 2, 29) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
     QTest::newRow("29 Feb on 28 Feb of a common year")
         << QDate(1980, 2, 29) << QDate(2023, 2, 28) << QDate(2023, 2, 28);
     QTest::newRow("31 Dec rolls into the next year")

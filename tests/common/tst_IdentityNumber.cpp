@@ -54,7 +54,8 @@ void TestIdentityNumber::messages()
 {
     QCOMPARE(IdentityNumber::checkCharacter(QStringLiteral("11010519491231002")), QLatin1Char('X'));
     QCOMPARE(IdentityNumber::checkCharacter(QStringLiteral("1101051949123100")), QChar());
-    QCOMPARE(IdentityNumber::message(Status::WrongLength), QStringLiteral("身份证号码必须是15位或者18位数字，请检查！"));
+    QCOMPARE(IdentityNumber::message(Status::WrongLength),
+             QStringLiteral("身份证号码必须是15位或者18位数字，请检查！"));
     QCOMPARE(IdentityNumber::message(Status::BadNumber), QStringLiteral("身份证号码输入有误！"));
 }
 

@@ -36,8 +36,8 @@ void TestPhoneNumber::classify_data()
     QTest::newRow("139") << QStringLiteral("13912345678") << QStringLiteral("13912345678") << mobile << "移动";
     QTest::newRow("+86 139") << QStringLiteral("+8613912345678") << QStringLiteral("13912345678") << mobile << "移动";
     QTest::newRow("86 139") << QStringLiteral("8613912345678") << QStringLiteral("13912345678") << mobile << "移动";
-    QTest::newRow("spaced and dashed") << QStringLiteral("+86 139-1234-5678") << QStringLiteral("13912345678")
-                                       << mobile << "移动";
+    QTest::newRow("spaced and dashed") << QStringLiteral("+86 139-1234-5678") << QStringLiteral("13912345678") << mobile
+                                       << "移动";
     QTest::newRow("0086 133") << QStringLiteral("0086 13312345678") << QStringLiteral("13312345678") << mobile
                               << "电信";
     QTest::newRow("leading 0") << QStringLiteral("013012345678") << QStringLiteral("13012345678") << mobile << "联通";
@@ -47,18 +47,14 @@ void TestPhoneNumber::classify_data()
     QTest::newRow("166") << QStringLiteral("16612345678") << QStringLiteral("16612345678") << mobile << "联通";
     QTest::newRow("191") << QStringLiteral("19112345678") << QStringLiteral("19112345678") << mobile << "电信";
     QTest::newRow("198") << QStringLiteral("19812345678") << QStringLiteral("19812345678") << mobile << "移动";
-    QTest::newRow("192 has no stored carrier") << QStringLiteral("19212345678") << QStringLiteral("19212345678")
-                                               << mobile << "未知";
-    QTest::newRow("1700 virtual") << QStringLiteral("17001234567") << QStringLiteral("17001234567") << mobile
-                                  << "电信";
-    QTest::newRow("1703 virtual") << QStringLiteral("17031234567") << QStringLiteral("17031234567") << mobile
-                                  << "移动";
-    QTest::newRow("1709 virtual") << QStringLiteral("17091234567") << QStringLiteral("17091234567") << mobile
-                                  << "联通";
+    QTest::newRow("192 has no stored carrier")
+        << QStringLiteral("19212345678") << QStringLiteral("19212345678") << mobile << "未知";
+    QTest::newRow("1700 virtual") << QStringLiteral("17001234567") << QStringLiteral("17001234567") << mobile << "电信";
+    QTest::newRow("1703 virtual") << QStringLiteral("17031234567") << QStringLiteral("17031234567") << mobile << "移动";
+    QTest::newRow("1709 virtual") << QStringLiteral("17091234567") << QStringLiteral("17091234567") << mobile << "联通";
     QTest::newRow("165 virtual") << QStringLiteral("16512345678") << QStringLiteral("16512345678") << mobile << "移动";
     QTest::newRow("seven digits 130") << QStringLiteral("1301234") << QStringLiteral("1301234") << other << "联通";
-    QTest::newRow("106 sender") << QStringLiteral("10690123456") << QStringLiteral("10690123456") << other
-                                << "小灵通";
+    QTest::newRow("106 sender") << QStringLiteral("10690123456") << QStringLiteral("10690123456") << other << "小灵通";
     QTest::newRow("+86 106 sender") << QStringLiteral("+8610690123456") << QStringLiteral("10690123456") << other
                                     << "小灵通";
     QTest::newRow("Beijing") << QStringLiteral("010-12345678") << QStringLiteral("01012345678") << fixed << "未知";
@@ -164,8 +160,9 @@ void TestPhoneNumber::cityLookup()
 void TestPhoneNumber::homeCopiesOverride()
 {
     TestHome home(TestHome::Database::None);
-    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<全国地级市><Area><城市>测试市</城市>"
-                                       "<区号>0699</区号><省份>测试</省份><邮编>999000</邮编></Area></全国地级市>\n");
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<全国地级市><Area><城市>测试市</城市>"
+                       "<区号>0699</区号><省份>测试</省份><邮编>999000</邮编></Area></全国地级市>\n");
     QFile cities(home.file(QStringLiteral("city.xml")));
     QVERIFY(cities.open(QIODevice::WriteOnly));
     cities.write(GbkText::toGbk(xml));
