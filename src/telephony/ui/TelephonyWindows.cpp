@@ -1,0 +1,46 @@
+#include "TelephonyWindows.h"
+
+#include "TFComSetup.h"
+#include "TFSmsState.h"
+#include "TFTestIncall.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/Prompt.h"
+#include "telephony/DeviceHub.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+
+void registerTelephonyWindows()
+{
+    WindowRegistry::add(QStringLiteral("TFSmsState"), [](QWidget *parent, const QVariantMap &) -> QWidget * {
+        static QPointer<TFSmsState> instance;
+        if (!instance)
+            instance = new TFSmsState(parent);
+        return instance;
+    });
+    WindowRegistry::add(QStringLiteral("TFComSetup"),
+                        [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFComSetup(parent); });
+    WindowRegistry::add(QStringLiteral("TFTestIncall"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFTestIncall(args.value(QStringLiteral("port")).toString(),
+                                args.value(QStringLiteral("rate")).toInt(),
+                                args.value(QStringLiteral("kind")).toString(), parent);
+    });
+}
+
+bool testPhoneLink(QWidget *parent)
+{
+    DeviceHub::LinkResult result;
+    QEventLoop loop;
+    QObject context;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeviceHub::instance().runLinkCom(&context, [&](const DeviceHub::LinkResult &r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    QApplication::restoreOverrideCursor();
+    if (!result.ok && !result.warning.isEmpty())
+        Prompt::warning(result.warning);
+    return result.ok;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// Registers "TFSmsState" (the communication window: one for the whole run; creating it starts the
+// devices), "TFComSetup" (communication settings) and "TFTestIncall" (caller-ID test, args "port", "rate",
+// "kind").
+void registerTelephonyWindows();
+
+// The main window's "测试手机连接(&T)": connects the phone (LinkCom) while the interface stays live, shows
+// LinkCom's own warning when it fails, and returns whether the phone is usable. The caller shows
+// "连接成功。" or "连接失败！…".
+bool testPhoneLink(QWidget *parent = nullptr);
