@@ -2,9 +2,12 @@
 // Add one include and one call per subsystem ui library.
 #include "WindowModules.h"
 
+#include "telephony/ui/TelephonyWindows.h"
+
 #include "app/ui/AppWindows.h"
 
 void registerAllWindows()
 {
+    registerTelephonyWindows();
     registerAppWindows();
 }
