@@ -1,7 +1,86 @@
 #include "cli/CliCommands.h"
 
+#include "data/DbError.h"
+#include "mail/MailQueue.h"
+#include "mail/TEmailTrd.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<TEmailTrd *> g_running{nullptr};
+std::atomic_bool g_interrupted{false};
+
+void onSignal(int)
+{
+    g_interrupted = true;
+    if (TEmailTrd *t = g_running.load())
+        t->requestStop();
+}
+
+// One run of the queue in this thread; every finished mail is one line.
+int sendOnce(CliCommands::Context &ctx, int *delivered)
+{
+    TEmailTrd run;
+    QObject::connect(&run, &TEmailTrd::mailFinished,
+                     [&ctx](int, const QString &recipients, bool ok, const QString &detail) {
+                         ctx.out << (ok ? "成功 " : "失败 ") << recipients.trimmed() << "  "
+                                 << QString(detail).replace(QLatin1String("\r\n"), QLatin1String(" / ")) << Qt::endl;
+                     });
+    QString last;
+    QObject::connect(&run, &TEmailTrd::memo, [&last, &ctx](const QString &line) {
+        // Lines that explain why nothing or not everything went out.
+        if (line.contains(QStringLiteral("失败：")) || line.contains(QStringLiteral("没有")) ||
+            line.contains(QStringLiteral("未知")) || line.contains(QStringLiteral("无法")) ||
+            line.startsWith(QStringLiteral("共发送")))
+            ctx.err << line << Qt::endl;
+        last = line;
+    });
+    g_running = &run;
+    if (g_interrupted)
+        run.requestStop();
+    const TEmailTrd::Outcome out = run.execute();
+    g_running = nullptr;
+    *delivered = out.delivered;
+    return out.failed > 0 ? 1 : 0;
+}
+
+int mailQueueRun(CliCommands::Context &ctx)
+{
+    if (ctx.args.value(0) != QLatin1String("run") || ctx.args.size() > 2 ||
+        (ctx.args.size() == 2 && ctx.args.at(1) != QLatin1String("--once"))) {
+        ctx.err << "usage: mail-queue run [--once]" << Qt::endl;
+        return 2;
+    }
+    if (!ctx.openDatabase())
+        return 1;
+    const bool once = ctx.args.size() == 2;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    try {
+        for (;;) {
+            int delivered = 0;
+            const int rc = sendOnce(ctx, &delivered);
+            // Without --once the queue is sent again while runs still deliver, so mails queued meanwhile go
+            // out too; a run that delivers nothing ends it (the failures wait for the operator).
+            if (once || g_interrupted || delivered == 0 || MailQueue::sendableIds().isEmpty())
+                return g_interrupted ? 130 : rc;
+        }
+    } catch (const DbError &e) {
+        ctx.err << "数据库出错：" << e.what() << Qt::endl;
+        return 1;
+    }
+}
+
+} // namespace
+
 namespace CliCommands {
 void registerMailCommands()
 {
+    add(QStringLiteral("mail-queue"), QStringLiteral("mail-queue run [--once]  send the waiting mail, one line a mail"),
+        mailQueueRun);
 }
 } // namespace CliCommands

@@ -61,7 +61,7 @@ def main():
         log("AUTH %s %s %s" % (mechanism, auth_data.login.decode() if ok else "-", "ok" if ok else "fail"))
         if ok:
             session.test_login = auth_data.login.decode()
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     ctx = None
     if a.mode != "plain":
