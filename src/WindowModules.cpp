@@ -6,8 +6,11 @@
 
 #include "app/ui/AppWindows.h"
 
+#include "mail/ui/MailWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
     registerAppWindows();
+    registerMailWindows();
 }

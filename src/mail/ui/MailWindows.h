@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the mail windows (TFManEmailAcount, TFEmailSetup) with WindowRegistry.
+void registerMailWindows();
