@@ -2,7 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/LunarCalendar.h"
-#include "customers/CustomerRules.h"
+#include "common/Birthdays.h"
 
 namespace CustomerReminders {
 
@@ -12,23 +12,6 @@ QDate dateOf(const QVariant &v)
     return Dates::parseDate(v.toString());
 }
 } // namespace
-
-QDate nextLunarBirthday(int lunarMonth, int lunarDay, const QDate &reference)
-{
-    const LunarDate now = LunarCalendar::fromSolar(reference);
-    if (!now.isValid())
-        return {};
-    auto solarIn = [&](int year) {
-        int day = lunarDay;
-        if (!LunarCalendar::isValid(year, lunarMonth, day))
-            --day;
-        return LunarCalendar::toSolar(year, lunarMonth, day);
-    };
-    QDate d = solarIn(now.year);
-    if (d.isValid() && reference > d)
-        d = solarIn(now.year + 1);
-    return d;
-}
 
 ReminderEvent birthday(qint64 customId, const QVariantMap &row, const QDate &today)
 {
@@ -43,13 +26,13 @@ ReminderEvent birthday(qint64 customId, const QVariantMap &row, const QDate &tod
 
     QDate when;
     if (birth.isValid() && kind == QStringLiteral("公历提醒")) {
-        when = CustomerRules::nextSolarBirthday(birth, today);
+        when = Birthdays::nextSolar(birth, today);
         e.title = name + QStringLiteral(":生日快乐[公历") + Dates::display(birth) + QStringLiteral("]");
     } else if (birth.isValid() && kind == QStringLiteral("农历提醒")) {
         const LunarDate lunar = LunarCalendar::fromSolar(birth);
         if (lunar.isValid()) {
-            when = nextLunarBirthday(lunar.month, lunar.day, today);
-            e.lunarText = QStringLiteral("%1-%2-%3").arg(lunar.year).arg(lunar.month).arg(lunar.day);
+            e.lunarText = Birthdays::lunarText(lunar);
+            when = Birthdays::nextLunar(e.lunarText, today);
             e.title = name + QStringLiteral("：生日快乐[农历") + LunarCalendar::inWords(lunar) + QStringLiteral("]");
         }
     }

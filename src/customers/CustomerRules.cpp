@@ -1,29 +1,14 @@
 #include "CustomerRules.h"
 
+#include "common/PhoneNumber.h"
+
 #include <QRegularExpression>
 
 namespace CustomerRules {
 
 QString carrierOf(const QString &mobile)
 {
-    QString head = mobile.left(3);
-    if (head == QLatin1String("+86"))
-        head = mobile.mid(3, 3);
-    else if (head == QLatin1String("861"))
-        head = mobile.mid(2, 3);
-    if (head.size() < 3)
-        return QStringLiteral("未知");
-    static const QStringList mobileCn = QStringLiteral("134 135 136 137 138 139 150 151 152 157 158 159 187 188")
-                                            .split(QLatin1Char(' '));
-    static const QStringList unicom = QStringLiteral("130 131 132 155 156 185 186").split(QLatin1Char(' '));
-    static const QStringList telecom = QStringLiteral("133 153 180 189").split(QLatin1Char(' '));
-    if (mobileCn.contains(head))
-        return QStringLiteral("移动");
-    if (unicom.contains(head))
-        return QStringLiteral("联通");
-    if (telecom.contains(head))
-        return QStringLiteral("电信");
-    return QStringLiteral("未知");
+    return PhoneNumber::carrier(mobile);
 }
 
 bool isElevenDigits(const QString &mobile)
@@ -51,22 +36,6 @@ int cardKindCode(const QString &kind)
 {
     const int i = cardKinds().indexOf(kind);
     return i < 0 ? 0 : i;
-}
-
-QDate nextSolarBirthday(const QDate &birthday, const QDate &today)
-{
-    if (!birthday.isValid() || !today.isValid())
-        return {};
-    auto inYear = [&](int year) {
-        QDate d(year, birthday.month(), birthday.day());
-        if (!d.isValid())
-            d = QDate(year, birthday.month(), birthday.day() - 1);
-        return d;
-    };
-    QDate d = inYear(today.year());
-    if (d < today)
-        d = inYear(today.year() + 1);
-    return d;
 }
 
 const QStringList &carriers()

@@ -5,10 +5,10 @@
 #include <QStringList>
 
 // The field rules of a customer record that do not need the database: carrier from the mobile number,
-// e-mail check, card kinds and the next date of a yearly solar birthday.
+// e-mail check, card kinds and the choices of the editor's boxes.
 namespace CustomerRules {
 
-// "移动", "联通", "电信" or "未知" from the first three digits after an optional "+86" or "86" prefix.
+// The stored carrier text of a mobile number, with or without +86 or 86 in front.
 QString carrierOf(const QString &mobile);
 // True for exactly eleven ASCII digits (the box asks the user to check anything else that is not empty).
 bool isElevenDigits(const QString &mobile);
@@ -17,10 +17,6 @@ bool isValidEmail(const QString &email);
 // The member-card kinds in code order 0 ... 4; an unknown text is code 0.
 const QStringList &cardKinds();
 int cardKindCode(const QString &kind);
-
-// The next occurrence of the birthday's month and day on or after today; a day that the year lacks
-// (29 February) becomes the day before.
-QDate nextSolarBirthday(const QDate &birthday, const QDate &today);
 
 // Carriers and sexes offered by the editor.
 const QStringList &carriers();

@@ -56,26 +56,6 @@ private slots:
         QCOMPARE(CustomerRules::isValidEmail(email), valid);
     }
 
-    void nextSolarBirthday_data()
-    {
-        QTest::addColumn<QDate>("birth");
-        QTest::addColumn<QDate>("today");
-        QTest::addColumn<QDate>("next");
-        QTest::newRow("later this year") << QDate(1980, 9, 1) << QDate(2025, 3, 1) << QDate(2025, 9, 1);
-        QTest::newRow("today") << QDate(1980, 3, 1) << QDate(2025, 3, 1) << QDate(2025, 3, 1);
-        QTest::newRow("passed") << QDate(1980, 1, 5) << QDate(2025, 3, 1) << QDate(2026, 1, 5);
-        QTest::newRow("29 Feb, non-leap year") << QDate(1980, 2, 29) << QDate(2025, 1, 1) << QDate(2025, 2, 28);
-        QTest::newRow("29 Feb, leap year") << QDate(1980, 2, 29) << QDate(2028, 1, 1) << QDate(2028, 2, 29);
-        QTest::newRow("29 Feb passed") << QDate(1980, 2, 29) << QDate(2027, 3, 1) << QDate(2028, 2, 29);
-    }
-    void nextSolarBirthday()
-    {
-        QFETCH(QDate, birth);
-        QFETCH(QDate, today);
-        QFETCH(QDate, next);
-        QCOMPARE(CustomerRules::nextSolarBirthday(birth, today), next);
-    }
-
     void birthdayReminder()
     {
         QVariantMap row{{"CustomName", "王五"}, {"CustomBirth", "1980-02-29"}, {"userDefField5", "公历提醒"},
@@ -102,29 +82,6 @@ private slots:
         e = CustomerReminders::birthday(7, row, QDate(2025, 1, 10));
         QVERIFY(!e.create);
         QCOMPARE(e.title, QString("王五：生日提醒"));
-    }
-
-    void nextLunarBirthday_data()
-    {
-        QTest::addColumn<QDate>("reference");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<int>("day");
-        QTest::newRow("spring festival ahead") << QDate(2025, 1, 1) << 1 << 1;
-        QTest::newRow("spring festival passed") << QDate(2025, 3, 1) << 1 << 1;
-        QTest::newRow("day 30 of a short month") << QDate(2025, 1, 1) << 12 << 30;
-    }
-    void nextLunarBirthday()
-    {
-        QFETCH(QDate, reference);
-        QFETCH(int, month);
-        QFETCH(int, day);
-        const QDate next = CustomerReminders::nextLunarBirthday(month, day, reference);
-        QVERIFY(next.isValid());
-        QVERIFY(next >= reference);
-        QVERIFY(next < reference.addDays(390));
-        const LunarDate l = LunarCalendar::fromSolar(next);
-        QCOMPARE(l.month, month);
-        QVERIFY(l.day == day || (l.day == day - 1 && LunarCalendar::daysInMonth(l.year, month) == day - 1));
     }
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/PagedQueryModel.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+
+// The customer grid: its columns and titles, its source (customers whose category is missing stay
+// listed), the category and not-contacted filters and the row colours.
+namespace CustomerListQuery {
+
+QList<PagedQueryModel::Column> columns();
+// Sets the source, the formatter and the default sort; the caller reloads.
+void setup(PagedQueryModel &model);
+// Customers of the given categories (empty: all), optionally only those not contacted for more than
+// days days (ignored when days < 1).
+void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int notContactedDays = 0,
+               const QDate &today = QDate::currentDate());
+// Red for a shared mobile number; green for a customer not contacted for more than days days.
+PagedQueryModel::RowStyler styler(const QSet<qint64> &sharedMobile, int days, const QDate &today);
+
+} // namespace CustomerListQuery
