@@ -82,7 +82,7 @@ TFEditUserRight::TFEditUserRight(int userId, QWidget *parent)
     connect(BB_none, &QPushButton::clicked, this, [this] { setAllFlags(false); });
     connect(BB_append, &QPushButton::clicked, this, &TFEditUserRight::BB_appendClick);
     connect(BB_save, &QPushButton::clicked, this, &TFEditUserRight::BB_saveClick);
-    connect(BB_close, &QPushButton::clicked, this, [this] { done(m_saved ? Accepted : Rejected); });
+    connect(BB_close, &QPushButton::clicked, this, &QDialog::reject);
 
     if (userId >= 0) {
         load(userId);
@@ -181,3 +181,5 @@ void TFEditUserRight::BB_saveClick()
     updateMode();
     Prompt::info(QStringLiteral("保存完成！"));
 }
+
+void TFEditUserRight::done(int result) { QDialog::done(m_saved ? Accepted : result); }

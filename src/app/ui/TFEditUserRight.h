@@ -33,6 +33,7 @@ public slots:
     void BB_saveClick();
     void BB_appendClick();
     void edUserNameExit();
+    void done(int result) override; // OK whenever something was saved
 
 private:
     void load(int userId);

@@ -570,15 +570,15 @@ void TFMainFrm::fillList(QListWidget *lv, const QList<Item> &items, const QColor
 bool TFMainFrm::itemAvailable(const QString &caption, const QString &window) const
 {
     const ShellServices &s = ShellServices::instance();
-    if (caption == QLatin1String("衣食住行"))
+    if (caption == QStringLiteral("衣食住行"))
         return true;
-    if (caption == QLatin1String("下载短信息"))
+    if (caption == QStringLiteral("下载短信息"))
         return bool(s.downloadSms);
-    if (caption == QLatin1String("手机号码薄"))
+    if (caption == QStringLiteral("手机号码薄"))
         return bool(s.downloadPhoneBook) && WindowRegistry::has(QStringLiteral("TFManPB"));
-    if (caption == QLatin1String("测试手机连接(&T)"))
+    if (caption == QStringLiteral("测试手机连接(&T)"))
         return bool(s.openPhoneLink);
-    if (caption == QLatin1String("立即锁定界面(&L)"))
+    if (caption == QStringLiteral("立即锁定界面(&L)"))
         return bool(s.lockScreen);
     return window.isEmpty() || WindowRegistry::has(window);
 }
@@ -594,7 +594,7 @@ void TFMainFrm::updateAvailability()
         }
     }
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        if (it.key() == QLatin1String("设备信息(&I)"))
+        if (it.key() == QStringLiteral("设备信息(&I)"))
             continue;
         const bool ok = itemAvailable(it.key(), m_actionWindows.value(it.value()));
         it.value()->setEnabled(ok);
@@ -887,39 +887,39 @@ void TFMainFrm::runItem(const QString &caption)
                 window = lv->item(i)->data(Qt::UserRole).toString();
             }
     // An item the rights removed cannot be reached.
-    bool found = !window.isEmpty() || caption == QLatin1String("下载短信息") || caption == QLatin1String("衣食住行");
+    bool found = !window.isEmpty() || caption == QStringLiteral("下载短信息") || caption == QStringLiteral("衣食住行");
     if (!found)
         return;
 
-    if (caption == QLatin1String("客户资料查询")) {
+    if (caption == QStringLiteral("客户资料查询")) {
         const int r = openWindow(window, {{QStringLiteral("bookMode"), false}, {QStringLiteral("envelopeMode"), false},
                                           {QStringLiteral("groupMailMode"), false}});
         if (r == SearchPrintCover)
             NowPrintCover();
         else if (r == SearchGroupEmail)
             nowGroupEmail();
-    } else if (caption == QLatin1String("下载短信息")) {
+    } else if (caption == QStringLiteral("下载短信息")) {
         downloadSms();
-    } else if (caption == QLatin1String("单条发送邮件")) {
+    } else if (caption == QStringLiteral("单条发送邮件")) {
         newSingleEmail();
-    } else if (caption == QLatin1String("批量发送邮件")) {
+    } else if (caption == QStringLiteral("批量发送邮件")) {
         nowGroupEmail();
-    } else if (caption == QLatin1String("待发邮件")) {
+    } else if (caption == QStringLiteral("待发邮件")) {
         openWindow(window);
         statEmail();
     } else if (caption.endsWith(QStringLiteral("(旧)"))) {
         openOld(window);
-    } else if (caption == QLatin1String("网络客服辅助工具")) {
+    } else if (caption == QStringLiteral("网络客服辅助工具")) {
         showPersistent(window); // one phrase pad, kept for reuse
-    } else if (caption == QLatin1String("打印信封")) {
+    } else if (caption == QStringLiteral("打印信封")) {
         NowPrintCover();
-    } else if (caption == QLatin1String("打印快递单")) {
+    } else if (caption == QStringLiteral("打印快递单")) {
         openWindow(window, {{QStringLiteral("reselectCustomer"), true}});
-    } else if (caption == QLatin1String("万年历")) {
+    } else if (caption == QStringLiteral("万年历")) {
         openWindow(window, {{QStringLiteral("date"), today()}});
-    } else if (caption == QLatin1String("衣食住行")) {
+    } else if (caption == QStringLiteral("衣食住行")) {
         QDesktopServices::openUrl(kLifeUrl);
-    } else if (caption == QLatin1String("销售登记")) {
+    } else if (caption == QStringLiteral("销售登记")) {
         if (openWindow(window, {{QStringLiteral("title"), titles.value(window)}, {QStringLiteral("mode"), QStringLiteral("new")}})
             == QDialog::Accepted) {
             setDataChanged(true);

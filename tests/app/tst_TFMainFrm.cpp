@@ -1,0 +1,351 @@
+#include "app/CounterRefresh.h"
+#include "app/ui/TFMainFrm.h"
+#include "app/ui/WindowRegistry.h"
+#include "data/DataModule.h"
+#include "data/Sql.h"
+
+#include "TestHome.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+// Windows of other subsystems stand in as names that record how they were opened.
+class tst_TFMainFrm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void rights_data();
+    void rights();
+    void missingWindowsAreDisabled();
+    void rewardStrip_data();
+    void rewardStrip();
+    void countersFromAWorkerThread();
+    void failedCounterKeepsItsText();
+    void scannerOpensTheCustomer_data();
+    void scannerOpensTheCustomer();
+    void unknownCardOffersANewRecord();
+    void hotKeysNeedALogIn();
+    void closeHidesToTheTray();
+    void exitAsksAboutBackup_data();
+    void exitAsksAboutBackup();
+
+private:
+    struct Opened {
+        QString name;
+        QVariantMap args;
+    };
+    void registerStandIns(const QStringList &names);
+    std::unique_ptr<TestHome> m_home;
+    QList<Opened> m_opened;
+    int m_answer = QDialog::Rejected;
+};
+
+void tst_TFMainFrm::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_opened.clear();
+    m_answer = QDialog::Rejected;
+    WindowRegistry::clear();
+    WindowRegistry::setOpener([this](const QString &name, const QVariantMap &args, QWidget *) {
+        m_opened.append({name, args});
+        return m_answer;
+    });
+    DataModule::instance().setRights({});
+}
+
+void tst_TFMainFrm::cleanup()
+{
+    WindowRegistry::clear();
+    DataModule::instance().setRights({});
+    m_home.reset();
+}
+
+void tst_TFMainFrm::registerStandIns(const QStringList &names)
+{
+    for (const QString &n : names)
+        WindowRegistry::add(n, [](QWidget *, const QVariantMap &) { return nullptr; });
+}
+
+static QStringList captions(const QListWidget *lv)
+{
+    QStringList out;
+    for (int i = 0; i < lv->count(); ++i)
+        out << lv->item(i)->text();
+    return out;
+}
+
+void tst_TFMainFrm::rights_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("none") << QString();
+    QTest::newRow("L5 SMS") << "L5";
+    QTest::newRow("L17 mail") << "L17";
+    QTest::newRow("L15 sales") << "L15";
+    QTest::newRow("L12 backup") << "L12";
+    QTest::newRow("L11 users") << "L11";
+    QTest::newRow("L10 statistics") << "L10";
+    QTest::newRow("L16 payouts") << "L16";
+}
+
+void tst_TFMainFrm::rights()
+{
+    QFETCH(QString, flag);
+    if (!flag.isEmpty())
+        DataModule::instance().setRights({{flag, true}});
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    QCOMPARE(w.lvSMS->count(), flag == QLatin1String("L5") ? 0 : 7);
+    QCOMPARE(w.lvEmail->count(), flag == QLatin1String("L17") ? 0 : 4);
+    QCOMPARE(w.lvPayout->count(), flag == QLatin1String("L16") ? 0 : 5);
+    const QStringList goods = captions(w.LvJxc);
+    QCOMPARE(goods.contains(QStringLiteral("销售管理")), flag != QLatin1String("L15"));
+    for (const char *c : {"销售统计", "销售明细查询", "利润分析"})
+        QCOMPARE(goods.contains(QString::fromUtf8(c)), flag != QLatin1String("L10"));
+    QCOMPARE(w.LvJxc->count(), flag == QLatin1String("L15") ? 7 : flag == QLatin1String("L10") ? 5 : 8);
+    for (const char *n : {"lblTodaySale", "lblWeekSale", "lblMonthSale"})
+        QCOMPARE(w.counter(QString::fromLatin1(n))->isEnabled(), flag != QLatin1String("L15"));
+    QCOMPARE(w.action(QStringLiteral("备份数据库(&B)"))->isVisible(), flag != QLatin1String("L12"));
+    QCOMPARE(w.action(QStringLiteral("恢复数据库(&R)"))->isVisible(), flag != QLatin1String("L12"));
+    QCOMPARE(w.action(QStringLiteral("管理用户权限(&U)"))->isVisible(), flag != QLatin1String("L11"));
+    // The customer list is never touched by these flags; the old sales items need old sales.
+    QCOMPARE(w.lvManCustom->count(), 8);
+    QVERIFY(!captions(w.lvTools).contains(QStringLiteral("销售记录管理(旧)")));
+}
+
+void tst_TFMainFrm::missingWindowsAreDisabled()
+{
+    registerStandIns({QStringLiteral("TFManPerson"), QStringLiteral("TFComSetup")});
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    const QListWidgetItem *registered = w.lvManCustom->item(0);
+    const QListWidgetItem *missing = w.lvManCustom->item(1);
+    QCOMPARE(registered->text(), QStringLiteral("客户资料维护"));
+    QVERIFY(registered->flags() & Qt::ItemIsEnabled);
+    QVERIFY(!(missing->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(missing->toolTip(), QStringLiteral("尚未开放"));
+    QVERIFY(w.action(QStringLiteral("通讯设置(&C)"))->isEnabled());
+    QVERIFY(!w.action(QStringLiteral("邮件设置(&M)"))->isEnabled());
+    QVERIFY(!w.action(QStringLiteral("设备信息(&I)"))->isEnabled());
+
+    w.runItem(QStringLiteral("客户资料查询")); // disabled: nothing opens
+    w.runItem(QStringLiteral("客户资料维护"));
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.first().name, QStringLiteral("TFManPerson"));
+    QCOMPARE(m_opened.first().args.value(QStringLiteral("title")).toString(), QStringLiteral("客户资料维护"));
+
+    // A subsystem that registers later lights its items up.
+    registerStandIns({QStringLiteral("TFSearchPerson")});
+    w.setUserName(QStringLiteral("张三"));
+    QVERIFY(w.lvManCustom->item(1)->flags() & Qt::ItemIsEnabled);
+}
+
+void tst_TFMainFrm::rewardStrip_data()
+{
+    QTest::addColumn<int>("sales");
+    QTest::addColumn<int>("diamonds");
+    QTest::addColumn<int>("purses");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("23") << 23 << 4 << 3;
+    QTest::newRow("100") << 100 << 18 << 0;
+}
+
+void tst_TFMainFrm::rewardStrip()
+{
+    QFETCH(int, sales);
+    QFETCH(int, diamonds);
+    QFETCH(int, purses);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (int i = 0; i < sales; ++i)
+        Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"), {QString::number(i), today});
+    TFMainFrm w;
+    int d = 0, p = 0;
+    for (QLabel *img : w.rewardImages) {
+        d += img->property("picture").toString() == QLatin1String("diamond");
+        p += img->property("picture").toString() == QLatin1String("purse");
+    }
+    QCOMPARE(w.rewardImages.size(), 18);
+    QCOMPARE(d, diamonds);
+    QCOMPARE(p, purses);
+    QCOMPARE(!w.lblGuerdon->isHidden(), sales > 0);
+    QCOMPARE(w.counter(QStringLiteral("lblMonthSale"))->text(), QStringLiteral("本月销售记录（%1）").arg(sales));
+}
+
+void tst_TFMainFrm::countersFromAWorkerThread()
+{
+    TFMainFrm w;
+    QCOMPARE(w.counter(QStringLiteral("lblTodayCustom"))->text(), QStringLiteral("今天新增客户（0）"));
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
+             {QStringLiteral("客户"), QDate::currentDate().toString(Qt::ISODate)});
+    QThread *worker = QThread::create([] { CounterRefresh::request(CounterRefresh::Customers | CounterRefresh::Totals); });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QTRY_COMPARE(w.counter(QStringLiteral("lblTodayCustom"))->text(), QStringLiteral("今天新增客户（1）"));
+    QCOMPARE(w.lblTotal1->text(), QStringLiteral("到目前总共：客户1人，交流0次，销售0笔，"));
+}
+
+void tst_TFMainFrm::failedCounterKeepsItsText()
+{
+    TFMainFrm w;
+    QLabel *sms = w.counter(QStringLiteral("lblTodaySms"));
+    const QString before = sms->text();
+    QCOMPARE(before, QStringLiteral("今天已发短信（0）"));
+    Sql::run(QStringLiteral("DROP TABLE S_SmsLog"));
+    w.refreshSmsCounts();
+    QCOMPARE(sms->text(), before);
+}
+
+void tst_TFMainFrm::scannerOpensTheCustomer_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("scanner") << 3 << true;
+    QTest::newRow("hand typing") << 150 << false;
+}
+
+void tst_TFMainFrm::scannerOpensTheCustomer()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, opens);
+    registerStandIns({QStringLiteral("TFEditPerson")});
+    QSqlQuery q = Sql::exec(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, CustomNo) VALUES (?, ?)"),
+                            {QStringLiteral("王五"), QStringLiteral("12345")});
+    const int id = int(Sql::lastInsertId(q));
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    qint64 now = 10000;
+    w.setKeyClock([&] { return now; });
+    for (const char c : QByteArray("12345")) {
+        QTest::keyClick(&w, c);
+        now += gapMs;
+    }
+    QTest::keyClick(&w, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_opened.size(), opens ? 1 : 0);
+    if (opens) {
+        QCOMPARE(m_opened.first().name, QStringLiteral("TFEditPerson"));
+        QCOMPARE(m_opened.first().args.value(QStringLiteral("customId")).toInt(), id);
+        QCOMPARE(m_opened.first().args.value(QStringLiteral("title")).toString(), QStringLiteral("编辑客户资料"));
+    }
+}
+
+void tst_TFMainFrm::unknownCardOffersANewRecord()
+{
+    registerStandIns({QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson")});
+    Sql::run(QStringLiteral("INSERT INTO S_ClassType (ClassId, nodeName, prentId) VALUES (7, ?, 0)"), {QStringLiteral("老客户")});
+    QFile f(m_home->file(QStringLiteral("nodeid.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("7\r\n");
+    f.close();
+    TFMainFrm w;
+    m_home->prompt().plan({Prompt::Yes});
+    w.openByCardNo(QStringLiteral("A'01"));
+    QVERIFY(m_home->prompt().shown(QStringLiteral("卡号：A'01不存在。\n\r\n\r添加该卡号到新记录吗？")));
+    QCOMPARE(m_opened.size(), 1);
+    const QVariantMap args = m_opened.first().args;
+    QCOMPARE(args.value(QStringLiteral("customNo")).toString(), QStringLiteral("A'01"));
+    QCOMPARE(args.value(QStringLiteral("nodeId")).toInt(), 7);
+    QCOMPARE(args.value(QStringLiteral("nodeName")).toString(), QStringLiteral("老客户"));
+    QCOMPARE(args.value(QStringLiteral("page")).toInt(), 4);
+
+    // Two customers with one number: the search opens on it.
+    for (int i = 0; i < 2; ++i)
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, CustomNo) VALUES ('x', '888')"));
+    w.openByCardNo(QStringLiteral("888"));
+    QCOMPARE(m_opened.last().name, QStringLiteral("TFSearchPerson"));
+    QCOMPARE(m_opened.last().args.value(QStringLiteral("customNo")).toString(), QStringLiteral("888"));
+}
+
+void tst_TFMainFrm::hotKeysNeedALogIn()
+{
+    registerStandIns({QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson"), QStringLiteral("TFInputCardSN")});
+    TFMainFrm w;
+    w.hotKeyF2();
+    w.hotKeyF3();
+    w.hotKeyF6();
+    QVERIFY(m_opened.isEmpty());
+    w.setUserName(QStringLiteral("张三"));
+    w.setLocked(true);
+    w.hotKeyF2();
+    QVERIFY(m_opened.isEmpty());
+    w.setLocked(false);
+    w.hotKeyF2();
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.last().args.value(QStringLiteral("nodeName")).toString(), QStringLiteral("请选择目录"));
+    w.hotKeyF3();
+    QCOMPARE(m_opened.last().name, QStringLiteral("TFSearchPerson"));
+    // F6: the card dialog hands its number over before closing with OK.
+    WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+        m_opened.append({name, args});
+        if (name == QLatin1String("TFInputCardSN"))
+            QMetaObject::invokeMethod(args.value(QStringLiteral("receiver")).value<QObject *>(), "setHandedCardNo",
+                                      Q_ARG(QString, QStringLiteral("555")));
+        return int(QDialog::Accepted);
+    });
+    m_home->prompt().plan({Prompt::No});
+    w.hotKeyF6();
+    QCOMPARE(m_opened.last().name, QStringLiteral("TFInputCardSN"));
+    QVERIFY(m_home->prompt().lastText().startsWith(QStringLiteral("卡号：555不存在。")));
+}
+
+void tst_TFMainFrm::closeHidesToTheTray()
+{
+    TFMainFrm w;
+    QSignalSpy exits(&w, &TFMainFrm::exitRequested);
+    w.setUserName(QStringLiteral("张三"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.close();
+    QVERIFY(w.isHidden());
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(m_home->prompt().boxes().isEmpty());
+    w.showFromTray();
+    QVERIFY(w.isVisible());
+    // Exit answered No keeps the program.
+    m_home->prompt().plan({Prompt::No});
+    w.exitSystem();
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(w.isVisible());
+}
+
+void tst_TFMainFrm::exitAsksAboutBackup_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("l12");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("changed") << true << false << true;
+    QTest::newRow("unchanged") << false << false << false;
+    QTest::newRow("changed, L12") << true << true << false;
+}
+
+void tst_TFMainFrm::exitAsksAboutBackup()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, l12);
+    QFETCH(bool, asked);
+    registerStandIns({QStringLiteral("TFSelectBack")});
+    if (l12)
+        DataModule::instance().setRights({{QStringLiteral("L12"), true}});
+    TFMainFrm w;
+    QSignalSpy exits(&w, &TFMainFrm::exitRequested);
+    w.setUserName(QStringLiteral("张三"));
+    w.setDataChanged(changed);
+    m_home->prompt().setDefaultAnswer(Prompt::Yes);
+    w.exitSystem();
+    QCOMPARE(m_home->prompt().texts().first(), QStringLiteral("确定要退出吗？"));
+    QCOMPARE(m_home->prompt().shown(QStringLiteral("客户资料已变更，进行备份吗？")), asked);
+    QCOMPARE(!m_opened.isEmpty() && m_opened.first().name == QLatin1String("TFSelectBack"), asked);
+    QCOMPARE(exits.size(), 1);
+}
+
+QTEST_MAIN(tst_TFMainFrm)
+#include "tst_TFMainFrm.moc"
