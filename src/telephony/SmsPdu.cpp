@@ -3,6 +3,9 @@
 #include "telephony/Gsm7Alphabet.h"
 #include "telephony/Ucs2Text.h"
 
+#include <QList>
+#include <utility>
+
 namespace SmsPdu {
 namespace {
 
@@ -58,7 +61,10 @@ QString toHex(const QByteArray &bytes)
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView data) : m_data(data) {}
+    explicit Reader(QByteArrayView data)
+        : m_data(data)
+    {
+    }
     int octet() { return m_pos < m_data.size() ? quint8(m_data[m_pos++]) : -1; }
     std::optional<QByteArrayView> take(qsizetype n)
     {
@@ -318,11 +324,11 @@ Submit encodeSubmitPdu(const TSM_PARAM &message, int reference, int part, int co
         userData = toHex(Gsm7Alphabet::pack(*septets));
     }
 
-    const QString tpdu = firstOctet + QLatin1String("00") + hexOctet(int(number.size())) + type + swapDigits(number)
-                         + QLatin1String("00") + coding + QLatin1String("A7") + hexOctet(userDataLength) + userData;
-    const QString centreBlock = centre.isEmpty()
-                                    ? QStringLiteral("00")
-                                    : hexOctet(int(centre.size() + 1) / 2 + 1) + QLatin1String("91") + swapDigits(centre);
+    const QString tpdu = firstOctet + QLatin1String("00") + hexOctet(int(number.size())) + type + swapDigits(number) +
+                         QLatin1String("00") + coding + QLatin1String("A7") + hexOctet(userDataLength) + userData;
+    const QString centreBlock =
+        centre.isEmpty() ? QStringLiteral("00")
+                         : hexOctet(int(centre.size() + 1) / 2 + 1) + QLatin1String("91") + swapDigits(centre);
     s.ok = true;
     s.pdu = centreBlock + tpdu;
     s.tpduLength = int(tpdu.size() / 2);

@@ -82,10 +82,14 @@ void tst_SmsPdu::swapDigits_data()
 {
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QString>("swapped");
-    QTest::newRow("odd count") << "12345" << "2143F5";
-    QTest::newRow("even count") << "1234" << "2143";
-    QTest::newRow("centre") << "8613800100500" << "683108100005F0";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("odd count") << "12345"
+                               << "2143F5";
+    QTest::newRow("even count") << "1234"
+                                << "2143";
+    QTest::newRow("centre") << "8613800100500"
+                            << "683108100005F0";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_SmsPdu::swapDigits()
@@ -101,10 +105,13 @@ void tst_SmsPdu::ucs2Hex_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("latin") << "ABC" << "004100420043";
-    QTest::newRow("chinese") << "你好" << "4F60597D";
+    QTest::newRow("latin") << "ABC"
+                           << "004100420043";
+    QTest::newRow("chinese") << "你好"
+                             << "4F60597D";
     QTest::newRow("surrogate pair") << QString::fromUtf8("😀") << "D83DDE00";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_SmsPdu::ucs2Hex()
@@ -262,30 +269,66 @@ void tst_SmsPdu::encodeSubmit_data()
     QTest::addColumn<QString>("codingUsed");
 
     const QList<int> single{0, 1, 1};
-    QTest::newRow("independent vector") << "" << "+46708251358" << "00" << "hellohello" << single
-                                        << "0011000B916407281553F80000A70AE8329BFD4697D9EC37" << "00";
-    QTest::newRow("7-bit, type 81") << "8613800100500" << "13800138000" << "" << "ABC" << single
-                                    << Centre + "11000B813108108300F00000A70341E110" << "00";
-    QTest::newRow("centre with plus") << "+8613800100500" << "13800138000" << "00" << "ABC" << single
-                                      << Centre + "11000B813108108300F00000A70341E110" << "00";
-    QTest::newRow("ucs2, 8613 is international") << "8613800100500" << "8613800138000" << "08" << "你好" << single
-                                                 << Centre + "11000D91683108108300F00008A7044F60597D" << "08";
-    QTest::newRow("other prefix is national") << "" << "15012345678" << "" << "ABC" << single
-                                              << "0011000BA15110325476F80000A70341E110" << "00";
-    QTest::newRow("ucs2 part 2 of 3") << "8613800100500" << "13800138000" << "08" << "你好" << QList<int>{120, 2, 3}
-                                      << Centre + "51000B813108108300F00008A70A0500037803024F60597D" << "08";
+    QTest::newRow("independent vector") << ""
+                                        << "+46708251358"
+                                        << "00"
+                                        << "hellohello" << single << "0011000B916407281553F80000A70AE8329BFD4697D9EC37"
+                                        << "00";
+    QTest::newRow("7-bit, type 81") << "8613800100500"
+                                    << "13800138000"
+                                    << ""
+                                    << "ABC" << single << Centre + "11000B813108108300F00000A70341E110"
+                                    << "00";
+    QTest::newRow("centre with plus") << "+8613800100500"
+                                      << "13800138000"
+                                      << "00"
+                                      << "ABC" << single << Centre + "11000B813108108300F00000A70341E110"
+                                      << "00";
+    QTest::newRow("ucs2, 8613 is international")
+        << "8613800100500"
+        << "8613800138000"
+        << "08"
+        << "你好" << single << Centre + "11000D91683108108300F00008A7044F60597D"
+        << "08";
+    QTest::newRow("other prefix is national") << ""
+                                              << "15012345678"
+                                              << ""
+                                              << "ABC" << single << "0011000BA15110325476F80000A70341E110"
+                                              << "00";
+    QTest::newRow("ucs2 part 2 of 3") << "8613800100500"
+                                      << "13800138000"
+                                      << "08"
+                                      << "你好" << QList<int>{120, 2, 3}
+                                      << Centre + "51000B813108108300F00008A70A0500037803024F60597D"
+                                      << "08";
     QTest::newRow("7-bit part 2 of 3 has no header")
-        << "8613800100500" << "13800138000" << "00" << "ABC" << QList<int>{120, 2, 3}
-        << Centre + "11000B813108108300F00000A70341E110" << "00";
+        << "8613800100500"
+        << "13800138000"
+        << "00"
+        << "ABC" << QList<int>{120, 2, 3} << Centre + "11000B813108108300F00000A70341E110"
+        << "00";
     QTest::newRow("extension characters take two septets")
-        << "" << "13501234567" << "00" << QString::fromUtf8("a€[b]") << single
-        << "0011000B813105214365F70000A708E14D79C3136F7C" << "00";
-    QTest::newRow("7 characters, no extra septet") << "" << "13501234567" << "00" << "1234567" << single
-                                                   << "0011000B813105214365F70000A70731D98C56B3DD00" << "00";
-    QTest::newRow("@ $ _ by the alphabet, not ASCII")
-        << "" << "13501234567" << "00" << "@x$_" << single << "0011000B813105214365F70000A70400BC2002" << "00";
+        << ""
+        << "13501234567"
+        << "00" << QString::fromUtf8("a€[b]") << single << "0011000B813105214365F70000A708E14D79C3136F7C"
+        << "00";
+    QTest::newRow("7 characters, no extra septet")
+        << ""
+        << "13501234567"
+        << "00"
+        << "1234567" << single << "0011000B813105214365F70000A70731D98C56B3DD00"
+        << "00";
+    QTest::newRow("@ $ _ by the alphabet, not ASCII") << ""
+                                                      << "13501234567"
+                                                      << "00"
+                                                      << "@x$_" << single << "0011000B813105214365F70000A70400BC2002"
+                                                      << "00";
     QTest::newRow("character the alphabet lacks goes ucs2")
-        << "" << "13501234567" << "00" << "a`" << single << "0011000B813105214365F70008A70400610060" << "08";
+        << ""
+        << "13501234567"
+        << "00"
+        << "a`" << single << "0011000B813105214365F70008A70400610060"
+        << "08";
 }
 
 void tst_SmsPdu::encodeSubmit()
@@ -320,19 +363,44 @@ void tst_SmsPdu::encodeSubmitRejects_data()
     QTest::addColumn<QList<int>>("concat");
 
     const QList<int> single{0, 1, 1};
-    QTest::newRow("empty number") << "" << "" << "" << "hi" << single;
-    QTest::newRow("letters in number") << "" << "1380013800x" << "" << "hi" << single;
-    QTest::newRow("number too long") << "" << QString(21, u'1') << "" << "hi" << single;
-    QTest::newRow("bad centre") << "86-138" << "13800138000" << "" << "hi" << single;
-    QTest::newRow("unknown coding") << "" << "13800138000" << "04" << "hi" << single;
-    QTest::newRow("part beyond count") << "" << "13800138000" << "08" << "hi" << QList<int>{120, 4, 3};
-    QTest::newRow("reference above 255") << "" << "13800138000" << "08" << "hi" << QList<int>{256, 1, 2};
-    QTest::newRow("161 septets") << "" << "13800138000" << "00" << QString(161, u'a') << single;
-    QTest::newRow("160 characters with an extension one")
-        << "" << "13800138000" << "00" << QString(159, u'a') + u'€' << single;
-    QTest::newRow("71 ucs2 characters") << "" << "13800138000" << "08" << QString(71, u'中') << single;
-    QTest::newRow("68 ucs2 characters in a part") << "" << "13800138000" << "08" << QString(68, u'中')
-                                                  << QList<int>{120, 1, 2};
+    QTest::newRow("empty number") << ""
+                                  << ""
+                                  << ""
+                                  << "hi" << single;
+    QTest::newRow("letters in number") << ""
+                                       << "1380013800x"
+                                       << ""
+                                       << "hi" << single;
+    QTest::newRow("number too long") << "" << QString(21, u'1') << ""
+                                     << "hi" << single;
+    QTest::newRow("bad centre") << "86-138"
+                                << "13800138000"
+                                << ""
+                                << "hi" << single;
+    QTest::newRow("unknown coding") << ""
+                                    << "13800138000"
+                                    << "04"
+                                    << "hi" << single;
+    QTest::newRow("part beyond count") << ""
+                                       << "13800138000"
+                                       << "08"
+                                       << "hi" << QList<int>{120, 4, 3};
+    QTest::newRow("reference above 255") << ""
+                                         << "13800138000"
+                                         << "08"
+                                         << "hi" << QList<int>{256, 1, 2};
+    QTest::newRow("161 septets") << ""
+                                 << "13800138000"
+                                 << "00" << QString(161, u'a') << single;
+    QTest::newRow("160 characters with an extension one") << ""
+                                                          << "13800138000"
+                                                          << "00" << QString(159, u'a') + u'€' << single;
+    QTest::newRow("71 ucs2 characters") << ""
+                                        << "13800138000"
+                                        << "08" << QString(71, u'中') << single;
+    QTest::newRow("68 ucs2 characters in a part") << ""
+                                                  << "13800138000"
+                                                  << "08" << QString(68, u'中') << QList<int>{120, 1, 2};
 }
 
 void tst_SmsPdu::encodeSubmitRejects()
@@ -367,21 +435,28 @@ void tst_SmsPdu::decodeDeliver_data()
     const QString sender = QStringLiteral("+8613800138000");
     const QList<int> whole{0, 0, 0};
     const auto line = [](int i) { return QString::fromLatin1(DeliverVectors[i].line); };
-    QTest::newRow(DeliverVectors[0].name) << line(0) << sender << time << "你好世界" << "08" << whole;
-    QTest::newRow(DeliverVectors[1].name) << line(1) << "10086" << time << "hello @ world" << "00" << whole;
-    QTest::newRow(DeliverVectors[2].name) << line(2) << sender << time << QString("好你").repeated(6) + "好" << "08"
-                                          << QList<int>{0xBD, 2, 2};
-    QTest::newRow(DeliverVectors[4].name) << line(4) << sender << time << "你好" << "18" << whole;
-    QTest::newRow(DeliverVectors[5].name) << line(5) << "Bank" << time << "hi" << "00" << whole;
-    QTest::newRow(DeliverVectors[6].name) << line(6) << sender << time << "abcdefg" << "00" << whole;
-    QTest::newRow(DeliverVectors[7].name) << line(7) << sender << time << "abcdef@" << "00" << whole;
-    QTest::newRow(DeliverVectors[8].name) << line(8) << sender << time << "ABC" << "00" << whole;
+    QTest::newRow(DeliverVectors[0].name) << line(0) << sender << time << "你好世界"
+                                          << "08" << whole;
+    QTest::newRow(DeliverVectors[1].name) << line(1) << "10086" << time << "hello @ world"
+                                          << "00" << whole;
+    QTest::newRow(DeliverVectors[2].name) << line(2) << sender << time << QString("好你").repeated(6) + "好"
+                                          << "08" << QList<int>{0xBD, 2, 2};
+    QTest::newRow(DeliverVectors[4].name) << line(4) << sender << time << "你好"
+                                          << "18" << whole;
+    QTest::newRow(DeliverVectors[5].name) << line(5) << "Bank" << time << "hi"
+                                          << "00" << whole;
+    QTest::newRow(DeliverVectors[6].name) << line(6) << sender << time << "abcdefg"
+                                          << "00" << whole;
+    QTest::newRow(DeliverVectors[7].name) << line(7) << sender << time << "abcdef@"
+                                          << "00" << whole;
+    QTest::newRow(DeliverVectors[8].name) << line(8) << sender << time << "ABC"
+                                          << "00" << whole;
     QTest::newRow("7-bit @ as code 0 in the middle")
-        << "0891683108100005F0040D91683108108300F000006221310102030003618018" << sender << time << "a@b" << "00"
-        << whole;
-    QTest::newRow("lower-case hex, CR LF")
-        << "0891683108100005f0040d91683108108300f000006221310102030003618018\r\n" << sender << time << "a@b"
+        << "0891683108100005F0040D91683108108300F000006221310102030003618018" << sender << time << "a@b"
         << "00" << whole;
+    QTest::newRow("lower-case hex, CR LF") << "0891683108100005f0040d91683108108300f000006221310102030003618018\r\n"
+                                           << sender << time << "a@b"
+                                           << "00" << whole;
 }
 
 void tst_SmsPdu::decodeDeliver()
@@ -423,8 +498,7 @@ void tst_SmsPdu::decodeDeliverRejects_data()
     QTest::newRow("ucs2 odd octet count") << "040D91683108108300F000086221310102030003004100" << 23;
     QTest::newRow("header longer than user data") << "440D91683108108300F000086221310102030004050003BD" << 24;
     QTest::newRow("element past header end") << "440D91683108108300F00008622131010203000403000301" << 24;
-    QTest::newRow("7-bit header longer than septets") << "440D91683108108300F000006221310102030006050003BD0202"
-                                                      << 26;
+    QTest::newRow("7-bit header longer than septets") << "440D91683108108300F000006221310102030006050003BD0202" << 26;
     QTest::newRow("octets after the user data") << QString(good).append("00") << 29;
     QTest::newRow("7-bit length above 160") << "040D91683108108300F0000062213101020300A1" << 20;
 }
@@ -451,7 +525,8 @@ void tst_SmsPdu::decodeTruncatedPduFails()
             QVERIFY2(!SmsPdu::decodeDeliverPdu(shorter, length).ok, v.name);
             const int matched = int(cut / 2) - centreOctets;
             if (matched > 0)
-                QVERIFY2(!SmsPdu::decodeDeliverPdu(shorter, matched).ok, qPrintable(QString("%1 at %2").arg(v.name).arg(cut)));
+                QVERIFY2(!SmsPdu::decodeDeliverPdu(shorter, matched).ok,
+                         qPrintable(QString("%1 at %2").arg(v.name).arg(cut)));
         }
     }
 }
@@ -460,8 +535,10 @@ void tst_SmsPdu::splitMessagePartsJoinToTheText()
 {
     const QString part1 = QStringLiteral(
         "0891683108100005F0400D91683108108300F00000622131010203009F0608040DBD020161F18637DEF836E5B078C31B6F7C9B7258BCE1"
-        "8D37BE4D392CDEF0C61BDFA61C166F78E38D6F530E8B37BCF1C6B72987C51BDE78E3DB94C3E20D6FBCF16DCA61F18637DEF836E5B078C31"
-        "B6F7C9B7258BCE18D37BE4D392CDEF0C61BDFA61C166F78E38D6F530E8B37BCF1C6B72987C51BDE78E3DB94C3E20D6FBCF16DCA61F18637"
+        "8D37BE4D392CDEF0C61BDFA61C166F78E38D6F530E8B37BCF1C6B72987C51BDE78E3DB94C3E20D6FBCF16DCA61F18637DEF836E5B078C3"
+        "1"
+        "B6F7C9B7258BCE18D37BE4D392CDEF0C61BDFA61C166F78E38D6F530E8B37BCF1C6B72987C51BDE78E3DB94C3E20D6FBCF16DCA61F1863"
+        "7"
         "DEF800");
     const QString part2 = QString::fromLatin1(DeliverVectors[3].line);
     const SmsPdu::Deliver d1 = SmsPdu::decodeDeliverPdu(part1, tpduLengthOf(part1));
@@ -526,12 +603,14 @@ void tst_SmsPdu::independentDecoderReadsWhatWeEncode()
         const bool wide = Ucs2Text::hasWideChars(c.text);
         QCOMPARE(d["type"].toString(), QStringLiteral("Submit"));
         QCOMPARE(d["smsc"].toString(), QStringLiteral("+8613800100500"));
-        QCOMPARE(d["number"].toString(), c.number.startsWith(u'1') ? c.number : QString(c.number).remove(u'+').prepend(u'+'));
+        QCOMPARE(d["number"].toString(),
+                 c.number.startsWith(u'1') ? c.number : QString(c.number).remove(u'+').prepend(u'+'));
         QCOMPARE(d["text"].toString(), c.text);
-        QCOMPARE(d["coding"].toString(), wide ? QStringLiteral("Unicode_No_Compression")
-                                               : QStringLiteral("Default_No_Compression"));
+        QCOMPARE(d["coding"].toString(),
+                 wide ? QStringLiteral("Unicode_No_Compression") : QStringLiteral("Default_No_Compression"));
         // Only UCS2 parts carry the concatenation header.
-        const QList<int> concat = (wide && c.reference) ? QList<int>{c.reference, c.part, c.count} : QList<int>{0, 0, 0};
+        const QList<int> concat =
+            (wide && c.reference) ? QList<int>{c.reference, c.part, c.count} : QList<int>{0, 0, 0};
         QCOMPARE((QList<int>{d["ref"].toInt(), d["part"].toInt(), d["count"].toInt()}), concat);
     }
 }
