@@ -1,3 +1,4 @@
+#include "SmtpTestServer.h"
 #include "TestHome.h"
 
 #include "app/ui/WindowRegistry.h"
@@ -56,6 +57,8 @@ private slots:
     void testWithoutSender();
     void testRunsWithoutBlocking_data();
     void testRunsWithoutBlocking();
+    void testAgainstLocalServer_data();
+    void testAgainstLocalServer();
     void listWindow();
 };
 
@@ -293,6 +296,39 @@ void tst_EmailWindows::testRunsWithoutBlocking()
     home.prompt().clear();
     w.BB_saveClick();
     QCOMPARE(MailAccountStore::all().value(0).testResult, stored);
+}
+
+void tst_EmailWindows::testAgainstLocalServer_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("accepted") << "secret-pw" << "身份验证通过。" << "成功";
+    QTest::newRow("refused") << "wrong" << "身份验证失败：\r\n535" << "失败";
+}
+
+void tst_EmailWindows::testAgainstLocalServer()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    TestHome home;
+    SmtpTestServer::Config config;
+    config.users = {QStringLiteral("shop:secret-pw")};
+    SmtpTestServer server(config);
+    registerMailWindows(); // the program's runner
+    TFEmailSetup w;
+    fill(w, {{"edEmailAddress", "shop@example.com"},
+             {"edUserName", "shop"},
+             {"edPassword", password},
+             {"edSmtpHost", "127.0.0.1"},
+             {"edPort", server.portText()}});
+    w.BB_testClick();
+    QVERIFY(w.testRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.testRunning(), 30000);
+    QCOMPARE(home.prompt().texts().size(), 1);
+    QVERIFY2(home.prompt().lastText().startsWith(message), qPrintable(home.prompt().lastText()));
+    QCOMPARE(w.account().testResult, stored);
 }
 
 void tst_EmailWindows::listWindow()
