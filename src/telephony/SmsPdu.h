@@ -46,7 +46,8 @@ struct Submit {
 // reference 0 is a single message; 1..255 is part `part` of `count` (1 <= part <= count <= 255), which a
 // UCS2 message carries in a concatenation header (first octet "51"). 7-bit parts go without a header as
 // independent messages (first octet "11"). The user data must fit: 160 septets 7-bit (an extension
-// character takes two), 140 octets UCS2 including the header (70 characters, 67 in a part).
+// character takes two: Gsm7Alphabet::septetCount), 140 octets UCS2 including the header (70 characters,
+// 67 in a part); a longer text is refused, never cut.
 Submit encodeSubmitPdu(const TSM_PARAM &message, int reference = 0, int part = 1, int count = 1);
 
 struct Deliver {
