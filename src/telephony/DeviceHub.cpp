@@ -26,6 +26,8 @@ DeviceHub &DeviceHub::instance()
     return *g_hub;
 }
 
+bool DeviceHub::exists() { return g_hub != nullptr; }
+
 void DeviceHub::shutdown()
 {
     delete std::exchange(g_hub, nullptr);

@@ -45,6 +45,8 @@ public:
     static DeviceHub &instance();
     // Stops the device thread and closes the lines (at exit; also done when the application object ends).
     static void shutdown();
+    // Whether the hub exists (code that runs at exit must not create it again).
+    static bool exists();
 
     AtChannel *phone() const { return m_phone; }
     AtChannel *callerId() const { return m_callerId; }

@@ -46,6 +46,8 @@ TFSmsState::TFSmsState(QWidget *parent) : QWidget(parent, Qt::Window)
 TFSmsState::~TFSmsState()
 {
     // The reader goes back to idle so it does not report cards to nobody.
+    if (!DeviceHub::exists())
+        return;
     DeviceHub &hub = DeviceHub::instance();
     if (hub.state().cardLineOpen) {
         CardChannel *card = hub.card();
