@@ -33,7 +33,8 @@ MailMessage message(int i)
     m.toList = QStringLiteral("customer%1@example.org").arg(i);
     m.subject = QStringLiteral("尊敬的客户%1：新品到货通知").arg(i);
     m.plainText = QStringLiteral("客户%1您好：\r\n本店新品已到，欢迎光临。\r\n").arg(i).repeated(20);
-    m.htmlText = QStringLiteral("<HTML><BODY><P>客户%1您好：本店新品已到，欢迎光临。</P></BODY></HTML>").arg(i).repeated(20);
+    m.htmlText =
+        QStringLiteral("<HTML><BODY><P>客户%1您好：本店新品已到，欢迎光临。</P></BODY></HTML>").arg(i).repeated(20);
     return m;
 }
 

@@ -10,15 +10,15 @@ struct MailAccount {
     QString userName;
     QString password;
     bool passwordReadable = true; // false when the stored password could not be decrypted
-    QString replyAddress; // userDefField3
+    QString replyAddress;         // userDefField3
     QString smtpHost;
     QString port = QStringLiteral("25");
     bool needsAuth = true; // IsAuthor: kept for the record, the sender always authenticates
     bool ssl = false;
-    QString intervalSeconds = QStringLiteral("1"); // userDefField1
+    QString intervalSeconds = QStringLiteral("1");    // userDefField1
     QString mailsPerConnection = QStringLiteral("5"); // userDefField2
-    QString testResult;                              // userDefField4: "成功", "失败" or empty
-    bool isDefault = false;                          // userDefField5 "是" / "否"
-    bool showSignature = false;                      // isSign
-    QString signature;                               // SignText
+    QString testResult;                               // userDefField4: "成功", "失败" or empty
+    bool isDefault = false;                           // userDefField5 "是" / "否"
+    bool showSignature = false;                       // isSign
+    QString signature;                                // SignText
 };

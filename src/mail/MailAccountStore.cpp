@@ -12,8 +12,14 @@ namespace {
 const QString Yes = QStringLiteral("是");
 const QString No = QStringLiteral("否");
 
-bool yesNo(const QVariant &v) { return v.toInt() != 0; }
-int yesNoValue(bool b) { return b ? -1 : 0; }
+bool yesNo(const QVariant &v)
+{
+    return v.toInt() != 0;
+}
+int yesNoValue(bool b)
+{
+    return b ? -1 : 0;
+}
 
 MailAccount fromRow(const QSqlQuery &q)
 {
@@ -63,7 +69,10 @@ std::optional<MailAccount> find(int id)
     return list.first();
 }
 
-bool isEmpty() { return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSetup")) == 0; }
+bool isEmpty()
+{
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSetup")) == 0;
+}
 
 void save(MailAccount &a)
 {
@@ -96,15 +105,19 @@ void save(MailAccount &a)
             values);
         a.id = int(Sql::lastInsertId(q));
     } else {
-        Sql::run(QStringLiteral("UPDATE S_EmailSetup SET ShowName = ?, EmailAddress = ?, UserName = ?, UserPassword = ?, "
-                                "userDefField3 = ?, SMTPHost = ?, PortNum = ?, IsAuthor = ?, IsSSL = ?, "
-                                "userDefField1 = ?, userDefField2 = ?, userDefField4 = ?, userDefField5 = ?, "
-                                "isSign = ?, SignText = ? WHERE EMailSetupId = ?"),
-                 values + QVariantList{a.id});
+        Sql::run(
+            QStringLiteral("UPDATE S_EmailSetup SET ShowName = ?, EmailAddress = ?, UserName = ?, UserPassword = ?, "
+                           "userDefField3 = ?, SMTPHost = ?, PortNum = ?, IsAuthor = ?, IsSSL = ?, "
+                           "userDefField1 = ?, userDefField2 = ?, userDefField4 = ?, userDefField5 = ?, "
+                           "isSign = ?, SignText = ? WHERE EMailSetupId = ?"),
+            values + QVariantList{a.id});
     }
 }
 
-void remove(int id) { Sql::run(QStringLiteral("DELETE FROM S_EmailSetup WHERE EMailSetupId = ?"), {id}); }
+void remove(int id)
+{
+    Sql::run(QStringLiteral("DELETE FROM S_EmailSetup WHERE EMailSetupId = ?"), {id});
+}
 
 std::optional<MailAccount> signatureAccount()
 {

@@ -31,6 +31,9 @@ PauseSettings pauseSettings();
 void savePauseSettings(const PauseSettings &settings);
 
 // What the password is sealed for (authenticated with the value).
-inline QString passwordPurpose() { return QStringLiteral("S_EmailSetup.UserPassword"); }
+inline QString passwordPurpose()
+{
+    return QStringLiteral("S_EmailSetup.UserPassword");
+}
 
 } // namespace MailAccountStore

@@ -49,7 +49,10 @@ QByteArray textPart(const char *subtype, const QString &text)
     return part;
 }
 
-QByteArray addressBytes(const QString &address) { return MimeText::addressSafe(address).toUtf8(); }
+QByteArray addressBytes(const QString &address)
+{
+    return MimeText::addressSafe(address).toUtf8();
+}
 
 } // namespace
 
@@ -221,8 +224,7 @@ MailText MailBuilder::build(const MailMessage &message, const MailParts &givenPa
         w << "--" << boundary << "--\r\n\r\n";
     };
     auto nestedAlternative = [&](const QByteArray &parent, const QByteArray &boundary) {
-        w << "--" << parent << "\r\nContent-Type: multipart/alternative;\r\n\tboundary=\"" << boundary
-          << "\"\r\n\r\n";
+        w << "--" << parent << "\r\nContent-Type: multipart/alternative;\r\n\tboundary=\"" << boundary << "\"\r\n\r\n";
         alternative(boundary);
     };
     auto blocks = [&](const QByteArray &boundary, const QList<QByteArray> &list) {
@@ -265,8 +267,8 @@ QByteArray MailBuilder::buildText(const MailMessage &message, const MailParts &p
     return build(message, parts, error).join();
 }
 
-QByteArray BuildMailText(const MailMessage &message, const QStringList &attachments,
-                         const QList<InlineImage> &images, QString *error)
+QByteArray BuildMailText(const MailMessage &message, const QStringList &attachments, const QList<InlineImage> &images,
+                         QString *error)
 {
     MailBuilder builder;
     return builder.buildText(message, MailParts(attachments, images), error);

@@ -63,5 +63,5 @@ private:
 };
 
 // The whole message in one text; empty when building failed.
-QByteArray BuildMailText(const MailMessage &message, const QStringList &attachments,
-                         const QList<InlineImage> &images, QString *error = nullptr);
+QByteArray BuildMailText(const MailMessage &message, const QStringList &attachments, const QList<InlineImage> &images,
+                         QString *error = nullptr);

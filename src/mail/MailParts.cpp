@@ -29,8 +29,9 @@ QByteArray partBlock(const QString &path, const QByteArray &data, const QByteArr
 {
     const QString fileName = QFileInfo(path).fileName();
     const QByteArray name = MailParts::headerFileName(path);
-    QByteArray block = "Content-Type: " + ContentTypes::ContentTypeForFile(fileName).toLatin1() + ";\r\n\tname=" +
-                       MimeText::quoted(name) + "\r\nContent-Transfer-Encoding: base64\r\n" + tail + "\r\n";
+    QByteArray block = "Content-Type: " + ContentTypes::ContentTypeForFile(fileName).toLatin1() +
+                       ";\r\n\tname=" + MimeText::quoted(name) + "\r\nContent-Transfer-Encoding: base64\r\n" + tail +
+                       "\r\n";
     MimeText::appendBase64Lines(block, data);
     return block;
 }
@@ -61,8 +62,9 @@ bool MailParts::load(QString *error)
     for (const QString &path : std::as_const(m_attachments)) {
         if (!readWhole(path, &data, error))
             return false;
-        attachmentBlocks << partBlock(path, data, "Content-Disposition: attachment;\r\n\tfilename=" +
-                                                      MimeText::quoted(headerFileName(path)) + "\r\n");
+        attachmentBlocks << partBlock(
+            path, data,
+            "Content-Disposition: attachment;\r\n\tfilename=" + MimeText::quoted(headerFileName(path)) + "\r\n");
     }
     for (const InlineImage &image : std::as_const(m_images)) {
         if (!readWhole(image.path, &data, error))

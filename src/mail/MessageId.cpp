@@ -67,4 +67,7 @@ QString MessageId::next()
     return local.toLower() + QLatin1Char('@') + hostPart(m_env.hostName);
 }
 
-QString MakeMessageId() { return MessageId::shared().next(); }
+QString MakeMessageId()
+{
+    return MessageId::shared().next();
+}

@@ -7,7 +7,10 @@ namespace {
 
 constexpr qsizetype LineBytes = 57;
 
-bool isGbkLead(uchar b) { return b >= 0x81 && b <= 0xfe; }
+bool isGbkLead(uchar b)
+{
+    return b >= 0x81 && b <= 0xfe;
+}
 
 // lead[i]: byte i begins a double-byte character, judged from the start of the text.
 QList<bool> gbkLeadMap(const QByteArray &bytes)
@@ -205,8 +208,8 @@ QByteArray dateText(const QDateTime &localTime)
     const int offset = localTime.offsetFromUtc() / 60;
     const int absOffset = offset < 0 ? -offset : offset;
     return QString::asprintf("%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", Days[d.dayOfWeek() - 1], d.day(),
-                             Months[d.month() - 1], d.year(), t.hour(), t.minute(), t.second(),
-                             offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60)
+                             Months[d.month() - 1], d.year(), t.hour(), t.minute(), t.second(), offset < 0 ? '-' : '+',
+                             absOffset / 60, absOffset % 60)
         .toLatin1();
 }
 

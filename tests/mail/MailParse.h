@@ -18,7 +18,8 @@ inline QJsonObject parseWithPython(const QByteArray &message)
     file.close();
     const QString sourceDir = qEnvironmentVariable("CRM_SOURCE_DIR", QStringLiteral("."));
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {sourceDir + QStringLiteral("/tests/mail/parse_mail.py"), file.fileName()});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {sourceDir + QStringLiteral("/tests/mail/parse_mail.py"), file.fileName()});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         qWarning("python failed: %s", python.readAllStandardError().constData());
         return {};

@@ -20,7 +20,10 @@
 
 namespace {
 
-QLineEdit *field(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
+QLineEdit *field(QWidget *w, const char *name)
+{
+    return w->findChild<QLineEdit *>(QLatin1String(name));
+}
 
 void fill(TFEmailSetup &w, const QHash<QString, QString> &values)
 {
@@ -80,8 +83,11 @@ void tst_EmailWindows::newAccountDefaults()
     QCOMPARE(field(&w, "edPerConnection")->text(), QStringLiteral("5"));
     QVERIFY(!w.findChild<QCheckBox *>(QStringLiteral("cbDefault"))->isChecked());
     QCOMPARE(field(&w, "edPassword")->echoMode(), QLineEdit::Password);
-    for (const auto &[name, text] : {std::pair{"edEmailAddress", "张@x.com"}, {"edReplyAddress", "a b@x.com"},
-                                     {"edUserName", "a+b"}, {"edPort", "2a"}, {"edInterval", "12"},
+    for (const auto &[name, text] : {std::pair{"edEmailAddress", "张@x.com"},
+                                     {"edReplyAddress", "a b@x.com"},
+                                     {"edUserName", "a+b"},
+                                     {"edPort", "2a"},
+                                     {"edInterval", "12"},
                                      {"edPerConnection", "100"}}) {
         QString value = QString::fromUtf8(text);
         int pos = 0;
@@ -101,10 +107,26 @@ void tst_EmailWindows::autoFill_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("showName");
-    QTest::newRow("address") << "wang.li@sina.com.cn" << "" << "wang.li" << "smtp.sina.com.cn" << "收件人看到的姓名";
-    QTest::newRow("name kept") << "a@qq.com" << "王丽" << "a" << "smtp.qq.com" << "王丽";
-    QTest::newRow("no at sign") << "wangli" << "" << "" << "" << "";
-    QTest::newRow("other characters refused") << "a b@q!q.com" << "" << "ab" << "smtp.qq.com" << "收件人看到的姓名";
+    QTest::newRow("address") << "wang.li@sina.com.cn"
+                             << ""
+                             << "wang.li"
+                             << "smtp.sina.com.cn"
+                             << "收件人看到的姓名";
+    QTest::newRow("name kept") << "a@qq.com"
+                               << "王丽"
+                               << "a"
+                               << "smtp.qq.com"
+                               << "王丽";
+    QTest::newRow("no at sign") << "wangli"
+                                << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("other characters refused") << "a b@q!q.com"
+                                              << ""
+                                              << "ab"
+                                              << "smtp.qq.com"
+                                              << "收件人看到的姓名";
 }
 
 void tst_EmailWindows::autoFill()
@@ -143,23 +165,44 @@ void tst_EmailWindows::saveChecks_data()
     const QString done = QStringLiteral("保存完成！");
     using A = QList<Prompt::Answer>;
 
-    QTest::newRow("no address") << "" << "" << "u" << "p" << A{} << QStringList{"请填写Email地址"} << "edEmailAddress";
-    QTest::newRow("bad address, check it") << "a@b" << "" << "a" << "p" << A{Prompt::Yes} << QStringList{askAddress}
-                                           << "edEmailAddress";
-    QTest::newRow("bad address, go on") << "a@b" << "" << "a" << "p" << A{Prompt::No} << QStringList{askAddress, done}
-                                        << "";
-    QTest::newRow("bad reply, check it") << "a@b.com" << "r@" << "a" << "p" << A{Prompt::Yes}
-                                         << QStringList{askAddress} << "edReplyAddress";
-    QTest::newRow("odd login, check it") << "a@b.com" << "" << "bob" << "p" << A{Prompt::Yes} << QStringList{askUser}
-                                         << "edUserName";
-    QTest::newRow("odd login, go on") << "a@b.com" << "" << "bob" << "p" << A{Prompt::No} << QStringList{askUser, done}
-                                      << "";
-    QTest::newRow("whole address as login") << "a@b.com" << "r@b.com" << "a@b.com" << "p" << A{} << QStringList{done}
-                                             << "";
-    QTest::newRow("no password") << "a@b.com" << "" << "a" << "" << A{} << QStringList{"请填写密码"} << "edPassword";
+    QTest::newRow("no address") << ""
+                                << ""
+                                << "u"
+                                << "p" << A{} << QStringList{"请填写Email地址"} << "edEmailAddress";
+    QTest::newRow("bad address, check it") << "a@b"
+                                           << ""
+                                           << "a"
+                                           << "p" << A{Prompt::Yes} << QStringList{askAddress} << "edEmailAddress";
+    QTest::newRow("bad address, go on") << "a@b"
+                                        << ""
+                                        << "a"
+                                        << "p" << A{Prompt::No} << QStringList{askAddress, done} << "";
+    QTest::newRow("bad reply, check it") << "a@b.com"
+                                         << "r@"
+                                         << "a"
+                                         << "p" << A{Prompt::Yes} << QStringList{askAddress} << "edReplyAddress";
+    QTest::newRow("odd login, check it") << "a@b.com"
+                                         << ""
+                                         << "bob"
+                                         << "p" << A{Prompt::Yes} << QStringList{askUser} << "edUserName";
+    QTest::newRow("odd login, go on") << "a@b.com"
+                                      << ""
+                                      << "bob"
+                                      << "p" << A{Prompt::No} << QStringList{askUser, done} << "";
+    QTest::newRow("whole address as login") << "a@b.com"
+                                            << "r@b.com"
+                                            << "a@b.com"
+                                            << "p" << A{} << QStringList{done} << "";
+    QTest::newRow("no password") << "a@b.com"
+                                 << ""
+                                 << "a"
+                                 << "" << A{} << QStringList{"请填写密码"} << "edPassword";
     QTest::newRow("all questions, then no password")
-        << "a@b" << "r@" << "x" << "" << A{Prompt::No, Prompt::No, Prompt::No}
-        << QStringList{askAddress, askAddress, askUser, "请填写密码"} << "edPassword";
+        << "a@b"
+        << "r@"
+        << "x"
+        << "" << A{Prompt::No, Prompt::No, Prompt::No} << QStringList{askAddress, askAddress, askUser, "请填写密码"}
+        << "edPassword";
 }
 
 void tst_EmailWindows::saveChecks()
@@ -175,10 +218,7 @@ void tst_EmailWindows::saveChecks()
     TFEmailSetup w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    fill(w, {{"edEmailAddress", address},
-             {"edReplyAddress", reply},
-             {"edUserName", user},
-             {"edPassword", password}});
+    fill(w, {{"edEmailAddress", address}, {"edReplyAddress", reply}, {"edUserName", user}, {"edPassword", password}});
     home.prompt().plan(answers);
     w.BB_saveClick();
     QCOMPARE(home.prompt().texts(), boxes);
@@ -251,13 +291,21 @@ void tst_EmailWindows::testRunsWithoutBlocking_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("stored");
     using O = SmtpProbe::Result::Outcome;
-    QTest::newRow("passed") << int(O::Passed) << false << "" << "身份验证通过。" << "成功";
+    QTest::newRow("passed") << int(O::Passed) << false << ""
+                            << "身份验证通过。"
+                            << "成功";
     QTest::newRow("connect") << int(O::ConnectFailed) << false << "refused"
-                             << "连接服务器失败：smtp.163.com端口:25\n\r\n\r错误信息：refused" << "失败";
+                             << "连接服务器失败：smtp.163.com端口:25\n\r\n\r错误信息：refused"
+                             << "失败";
     QTest::newRow("tls connect") << int(O::ConnectFailed) << true << "timeout"
-                                 << "连接服务器失败：smtp.163.com端口:25,SSL连接。\n\r\n\r错误信息：timeout" << "失败";
-    QTest::newRow("auth") << int(O::AuthFailed) << false << "535 bad" << "身份验证失败：\r\n535 bad" << "失败";
-    QTest::newRow("tls auth") << int(O::TlsAuthFailed) << false << "535 bad" << "SSL身份验证失败：\r\n535 bad" << "失败";
+                                 << "连接服务器失败：smtp.163.com端口:25,SSL连接。\n\r\n\r错误信息：timeout"
+                                 << "失败";
+    QTest::newRow("auth") << int(O::AuthFailed) << false << "535 bad"
+                          << "身份验证失败：\r\n535 bad"
+                          << "失败";
+    QTest::newRow("tls auth") << int(O::TlsAuthFailed) << false << "535 bad"
+                              << "SSL身份验证失败：\r\n535 bad"
+                              << "失败";
 }
 
 void tst_EmailWindows::testRunsWithoutBlocking()
@@ -303,8 +351,12 @@ void tst_EmailWindows::testAgainstLocalServer_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("accepted") << "secret-pw" << "身份验证通过。" << "成功";
-    QTest::newRow("refused") << "wrong" << "身份验证失败：\r\n535" << "失败";
+    QTest::newRow("accepted") << "secret-pw"
+                              << "身份验证通过。"
+                              << "成功";
+    QTest::newRow("refused") << "wrong"
+                             << "身份验证失败：\r\n535"
+                             << "失败";
 }
 
 void tst_EmailWindows::testAgainstLocalServer()
@@ -358,7 +410,8 @@ void tst_EmailWindows::listWindow()
         grid->selectRow(1);
         w.BB_editClick(); // editor cancelled: nothing changed
         w.BB_appendClick();
-        QCOMPARE(opened, (QStringList{"TFEmailSetup:" + QString::number(MailAccountStore::all().at(1).id), "TFEmailSetup:"}));
+        QCOMPARE(opened,
+                 (QStringList{"TFEmailSetup:" + QString::number(MailAccountStore::all().at(1).id), "TFEmailSetup:"}));
         w.reject();
         QCOMPARE(w.result(), int(QDialog::Rejected));
     }

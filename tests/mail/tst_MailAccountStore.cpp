@@ -102,7 +102,8 @@ void tst_MailAccountStore::clearPasswordOfOlderCopiesIsRead()
 void tst_MailAccountStore::defaultAccountsFirst()
 {
     TestHome home;
-    for (auto [address, isDefault] : {std::pair{"a@x.com", false}, {"b@x.com", true}, {"c@x.com", false}, {"d@x.com", true}}) {
+    for (auto [address, isDefault] :
+         {std::pair{"a@x.com", false}, {"b@x.com", true}, {"c@x.com", false}, {"d@x.com", true}}) {
         MailAccount a = account(QString::fromLatin1(address), isDefault);
         MailAccountStore::save(a);
     }

@@ -78,7 +78,10 @@ QString header(const QJsonObject &parsed, const QString &name)
     return QString();
 }
 
-QString crlf(const QString &text) { return MimeText::normaliseLineEnds(text); }
+QString crlf(const QString &text)
+{
+    return MimeText::normaliseLineEnds(text);
+}
 
 } // namespace
 
@@ -149,13 +152,17 @@ void tst_MailBuilder::shapes_data()
     QTest::addColumn<QString>("expectedShape");
     QTest::addColumn<QString>("topParams");
 
-    QTest::newRow("A text only") << QStringList() << QStringList() << "alternative(plain,html)" << "";
+    QTest::newRow("A text only") << QStringList() << QStringList() << "alternative(plain,html)"
+                                 << "";
     QTest::newRow("B attachments") << QStringList{"报价单.pdf", "list.XLS", "readme"} << QStringList()
-                                   << "mixed(alternative(plain,html),pdf,vnd.ms-excel,octet-stream)" << "";
+                                   << "mixed(alternative(plain,html),pdf,vnd.ms-excel,octet-stream)"
+                                   << "";
     QTest::newRow("C inline images") << QStringList() << QStringList{"logo.png", "产品图.JPG"}
-                                     << "related(alternative(plain,html),png,jpeg)" << "multipart/alternative";
+                                     << "related(alternative(plain,html),png,jpeg)"
+                                     << "multipart/alternative";
     QTest::newRow("D both") << QStringList{"合同.doc"} << QStringList{"logo.gif"}
-                            << "mixed(related(alternative(plain,html),gif),msword)" << "";
+                            << "mixed(related(alternative(plain,html),gif),msword)"
+                            << "";
 }
 
 void tst_MailBuilder::shapes()
@@ -219,14 +226,17 @@ void tst_MailBuilder::shapes()
     for (qsizetype i = 2; i < leaves.size(); ++i) {
         const QJsonObject leaf = leaves.at(i);
         const QString name = leaf.value(QStringLiteral("filename")).toString();
-        const QString typeName = leaf.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString();
+        const QString typeName =
+            leaf.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString();
         QCOMPARE(typeName, name);
         QVERIFY2(contents.contains(name), qPrintable(name));
         QCOMPARE(leaf.value(QStringLiteral("type")).toString(), ContentTypes::ContentTypeForFile(name));
-        QCOMPARE(leaf.value(QStringLiteral("sha256")).toString(),
-                 QString::fromLatin1(QCryptographicHash::hash(contents.value(name), QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(
+            leaf.value(QStringLiteral("sha256")).toString(),
+            QString::fromLatin1(QCryptographicHash::hash(contents.value(name), QCryptographicHash::Sha256).toHex()));
         const bool isImage = imageNames.contains(name);
-        QCOMPARE(leaf.value(QStringLiteral("disposition")).toString(), isImage ? QString() : QStringLiteral("attachment"));
+        QCOMPARE(leaf.value(QStringLiteral("disposition")).toString(),
+                 isImage ? QString() : QStringLiteral("attachment"));
         seen << name;
     }
     QCOMPARE(seen.size(), contents.size());
@@ -245,12 +255,20 @@ void tst_MailBuilder::textCharsets_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("charset");
-    QTest::newRow("ascii") << "Hello,\r\nsee you\n" << "gb2312";
-    QTest::newRow("gb2312") << "您好，欢迎光临！" << "gb2312";
-    QTest::newRow("gbk only") << "朱镕基 陶喆" << "gbk";
-    QTest::newRow("beyond gbk") << "订单已发货 ✓ 😀" << "utf-8";
-    QTest::newRow("empty") << "" << "gb2312";
-    QTest::newRow("lone CR") << "第一行\r第二行" << "gb2312";
+    QTest::newRow("ascii") << "Hello,\r\nsee you\n"
+                           << "gb2312";
+    QTest::newRow("gb2312") << "您好，欢迎光临！"
+                            << "gb2312";
+    QTest::newRow("gbk only") << "朱镕基 陶喆"
+                              << "gbk";
+    QTest::newRow("dash and middle dot") << "价格——面议·详情"
+                                         << "gbk"; // tables differ on these two
+    QTest::newRow("beyond gbk") << "订单已发货 ✓ 😀"
+                                << "utf-8";
+    QTest::newRow("empty") << ""
+                           << "gb2312";
+    QTest::newRow("lone CR") << "第一行\r第二行"
+                             << "gb2312";
 }
 
 void tst_MailBuilder::textCharsets()
@@ -281,7 +299,8 @@ void tst_MailBuilder::subject_data()
     QTest::newRow("one Chinese character") << zhong << 1;
     QTest::newRow("long ascii") << QString(300, QLatin1Char('x')) << 0;
     QTest::newRow("44 bytes") << zhong.repeated(22) << 1;
-    QTest::newRow("60 bytes Chinese") << QStringLiteral("关于二零零九年春季新品发布会暨客户答谢活动的邀请函请准时参加").left(30) << 2;
+    QTest::newRow("60 bytes Chinese")
+        << QStringLiteral("关于二零零九年春季新品发布会暨客户答谢活动的邀请函请准时参加").left(30) << 2;
     QTest::newRow("81 bytes") << zhong.repeated(20) + QLatin1Char('a') + zhong.repeated(20) << 2;
     QTest::newRow("mixed, lead byte at 40") << QStringLiteral("a") + zhong.repeated(40) + QStringLiteral("bc") << 2;
     QTest::newRow("lead byte at 40, ascii after") << QStringLiteral("abc") + zhong.repeated(19) + QStringLiteral("d") +
@@ -331,17 +350,30 @@ void tst_MailBuilder::addressHeaders_data()
     QTest::addColumn<QString>("cc");
     QTest::addColumn<QByteArray>("expected"); // the address headers, in order
 
-    QTest::newRow("bare") << "" << "" << "a@x.com" << "" << QByteArray("From: <s@x.com>\r\nTo: <a@x.com>\r\n");
-    QTest::newRow("ascii name, blank reply") << "Bob Lee" << "   " << " a@x.com " << " "
-                                             << QByteArray("From: \"Bob Lee\" <s@x.com>\r\nTo: <a@x.com>\r\n");
+    QTest::newRow("bare") << ""
+                          << ""
+                          << "a@x.com"
+                          << "" << QByteArray("From: <s@x.com>\r\nTo: <a@x.com>\r\n");
+    QTest::newRow("ascii name, blank reply") << "Bob Lee"
+                                             << "   "
+                                             << " a@x.com "
+                                             << " " << QByteArray("From: \"Bob Lee\" <s@x.com>\r\nTo: <a@x.com>\r\n");
     QTest::newRow("trailing separator")
-        << "" << "r@x.com" << "a@x.com;b@x.com;" << ""
-        << QByteArray("Reply-To: <r@x.com>\r\nFrom: <s@x.com>\r\nTo: <a@x.com>,\r\n\t<b@x.com>\r\n");
+        << ""
+        << "r@x.com"
+        << "a@x.com;b@x.com;"
+        << "" << QByteArray("Reply-To: <r@x.com>\r\nFrom: <s@x.com>\r\nTo: <a@x.com>,\r\n\t<b@x.com>\r\n");
     QTest::newRow("chinese name, copies")
-        << "王" << " r@x.com " << "a@x.com" << "c@x.com; d@x.com;\r\n"
+        << "王"
+        << " r@x.com "
+        << "a@x.com"
+        << "c@x.com; d@x.com;\r\n"
         << QByteArray("Reply-To: =?gb2312?B?zfU=?= <r@x.com>\r\nFrom: =?gb2312?B?zfU=?= <s@x.com>\r\nTo: <a@x.com>\r\n"
                       "Cc: <c@x.com>,\r\n\t<d@x.com>\r\n");
-    QTest::newRow("quote and backslash") << "A \"B\" \\C" << "" << "a@x.com" << ""
+    QTest::newRow("quote and backslash") << "A \"B\" \\C"
+                                         << ""
+                                         << "a@x.com"
+                                         << ""
                                          << QByteArray("From: \"A \\\"B\\\" \\\\C\" <s@x.com>\r\nTo: <a@x.com>\r\n");
 }
 
@@ -462,7 +494,9 @@ void tst_MailBuilder::messageIdForm()
     env.hostName = QStringLiteral("--.");
     env.ipv4.clear();
     const QString id = MessageId(env).next();
-    QVERIFY2(QRegularExpression(QStringLiteral("^0006[0-9a-f]{8}\\$[0-9a-f]{8}\\$[0-9a-f]{8}@LocalHost$")).match(id).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^0006[0-9a-f]{8}\\$[0-9a-f]{8}\\$[0-9a-f]{8}@LocalHost$"))
+                 .match(id)
+                 .hasMatch(),
              qPrintable(id));
 }
 
@@ -509,12 +543,18 @@ void tst_MailBuilder::contentTypes_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("type");
-    QTest::newRow("upper case") << "JPG" << "image/jpeg";
-    QTest::newRow("second of a row") << "eps" << "application/postscript";
-    QTest::newRow("last row") << "ice" << "x-conference/x-cooltalk";
-    QTest::newRow("unlisted") << "docx" << "application/octet-stream";
-    QTest::newRow("none") << "" << "application/octet-stream";
-    QTest::newRow("not a prefix match") << "htmlx" << "application/octet-stream";
+    QTest::newRow("upper case") << "JPG"
+                                << "image/jpeg";
+    QTest::newRow("second of a row") << "eps"
+                                     << "application/postscript";
+    QTest::newRow("last row") << "ice"
+                              << "x-conference/x-cooltalk";
+    QTest::newRow("unlisted") << "docx"
+                              << "application/octet-stream";
+    QTest::newRow("none") << ""
+                          << "application/octet-stream";
+    QTest::newRow("not a prefix match") << "htmlx"
+                                        << "application/octet-stream";
 }
 
 void tst_MailBuilder::contentTypes()

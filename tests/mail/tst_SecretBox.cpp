@@ -54,7 +54,8 @@ void tst_SecretBox::keyFileCreatedPrivate()
     const QString path = m_dir.filePath(QStringLiteral("fresh.key"));
     QVERIFY(!QFile::exists(path));
     QVERIFY(!SecretBox(path).seal(QStringLiteral("x"), QStringLiteral("p")).isEmpty());
-    struct stat st {};
+    struct stat st {
+    };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
     QCOMPARE(QFileInfo(path).size(), 32);
@@ -65,9 +66,12 @@ void tst_SecretBox::refusesForeignUse_data()
     QTest::addColumn<QString>("otherKey");
     QTest::addColumn<QString>("purpose");
     QTest::addColumn<bool>("tamper");
-    QTest::newRow("other purpose") << "" << "card key" << false;
-    QTest::newRow("other key file") << "other.key" << "mail" << false;
-    QTest::newRow("changed byte") << "" << "mail" << true;
+    QTest::newRow("other purpose") << ""
+                                   << "card key" << false;
+    QTest::newRow("other key file") << "other.key"
+                                    << "mail" << false;
+    QTest::newRow("changed byte") << ""
+                                  << "mail" << true;
 }
 
 void tst_SecretBox::refusesForeignUse()

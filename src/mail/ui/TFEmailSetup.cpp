@@ -292,7 +292,8 @@ void TFEmailSetup::BB_saveClick()
     try {
         MailAccountStore::save(m_account);
     } catch (const std::exception &e) {
-        Prompt::error(QStringLiteral("无法保存。\n\r\n\r保存出错。") + QStringLiteral("\r\n") + QString::fromUtf8(e.what()));
+        Prompt::error(QStringLiteral("无法保存。\n\r\n\r保存出错。") + QStringLiteral("\r\n") +
+                      QString::fromUtf8(e.what()));
         return;
     }
     Prompt::info(QStringLiteral("保存完成！"));

@@ -42,8 +42,8 @@ TFManEmailAcount::TFManEmailAcount(QWidget *parent)
     setWindowTitle(QStringLiteral("邮件账户"));
 
     m_model = new QStandardItemModel(0, 4, this);
-    m_model->setHorizontalHeaderLabels(
-        {QStringLiteral("默认邮箱"), QStringLiteral("电子邮件地址"), QStringLiteral("验证结果"), QStringLiteral("一次发送数量")});
+    m_model->setHorizontalHeaderLabels({QStringLiteral("默认邮箱"), QStringLiteral("电子邮件地址"),
+                                        QStringLiteral("验证结果"), QStringLiteral("一次发送数量")});
     grdAccounts = new QTableView(this);
     grdAccounts->setObjectName(QStringLiteral("grdAccounts"));
     grdAccounts->setModel(m_model);
@@ -107,10 +107,9 @@ void TFManEmailAcount::reload(int selectId)
         return;
     }
     for (const MailAccount &a : std::as_const(accounts)) {
-        QList<QStandardItem *> row{
-            new QStandardItem(a.isDefault ? QStringLiteral("是") : QStringLiteral("否")),
-            new QStandardItem(a.emailAddress), new QStandardItem(a.testResult),
-            new QStandardItem(a.mailsPerConnection)};
+        QList<QStandardItem *> row{new QStandardItem(a.isDefault ? QStringLiteral("是") : QStringLiteral("否")),
+                                   new QStandardItem(a.emailAddress), new QStandardItem(a.testResult),
+                                   new QStandardItem(a.mailsPerConnection)};
         row.first()->setData(a.id, IdRole);
         m_model->appendRow(row);
         if (a.id == selectId)
@@ -139,8 +138,7 @@ void TFManEmailAcount::BB_editClick()
     const int id = currentId();
     if (id == 0)
         return;
-    if (WindowRegistry::open(QStringLiteral("TFEmailSetup"), {{QStringLiteral("id"), id}}, this) ==
-        QDialog::Accepted) {
+    if (WindowRegistry::open(QStringLiteral("TFEmailSetup"), {{QStringLiteral("id"), id}}, this) == QDialog::Accepted) {
         m_rowsChanged = true;
         reload(id);
     }

@@ -147,9 +147,15 @@ void TFSendState::btnStopClick()
     btnStop->setEnabled(false);
 }
 
-void TFSendState::btnHideClick() { hide(); }
+void TFSendState::btnHideClick()
+{
+    hide();
+}
 
-void TFSendState::btnDetailClick() { setDetailShown(!m_detailShown); }
+void TFSendState::btnDetailClick()
+{
+    setDetailShown(!m_detailShown);
+}
 
 void TFSendState::setDetailShown(bool shown)
 {
