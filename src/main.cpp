@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -64,6 +65,11 @@ int main(int argc, char *argv[])
     if (login.exec() != QDialog::Accepted) {
         delete logo;
         return 0;
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        mainForm.resize(qMin(1280, avail.width()), qMin(800, avail.height()));
+        mainForm.move(avail.center() - mainForm.rect().center());
     }
     mainForm.show();
     delete logo;
