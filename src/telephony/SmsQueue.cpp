@@ -1,0 +1,373 @@
+#include "telephony/SmsQueue.h"
+
+#include "common/Dates.h"
+#include "data/Db.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Sql.h"
+#include "data/Transaction.h"
+
+#include <QSqlError>
+#include <atomic>
+
+namespace SmsQueue {
+namespace {
+
+std::atomic<bool> g_addFlag{false};
+
+const QString kNotClaimed = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM S_SmsSending c WHERE c.ReadySmsId = "
+                                           "Ready_sms.ReadySmsId)");
+
+QueuedSms readRow(const QSqlQuery &q)
+{
+    QueuedSms s;
+    s.id = q.value(QStringLiteral("ReadySmsId")).toLongLong();
+    s.smsInfo = q.value(QStringLiteral("SmsInfo")).toString();
+    s.mobileNo = q.value(QStringLiteral("MobileNo")).toString();
+    s.nodeName = q.value(QStringLiteral("NodeName")).toString();
+    s.customName = q.value(QStringLiteral("CustomName")).toString();
+    s.mobileType = q.value(QStringLiteral("MobileType")).toString();
+    return s;
+}
+
+QVariant text(const QString &s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+
+QString carrierText(Carrier c)
+{
+    switch (c) {
+    case Carrier::Unicom:
+        return QStringLiteral("联通");
+    case Carrier::Mobile:
+        return QStringLiteral("移动");
+    case Carrier::All:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString EnqueueResult::message() const
+{
+    if (rejected.isEmpty())
+        return {};
+    QStringList lines;
+    lines << QStringLiteral("以下%1条短信没有加入待发列表：").arg(rejected.size());
+    const int shown = qMin<int>(int(rejected.size()), 20);
+    for (int i = 0; i < shown; ++i) {
+        const Rejected &r = rejected[i];
+        lines << QStringLiteral("%1 %2：%3").arg(r.customName, r.mobileNo, r.reason).trimmed();
+    }
+    if (rejected.size() > shown)
+        lines << QStringLiteral("……");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString sendLabel() { return QStringLiteral("默认"); }
+
+QString numberProblem(const QString &mobileNo)
+{
+    const QString n = mobileNo.trimmed();
+    if (n.isEmpty())
+        return QStringLiteral("手机号码为空。");
+    int digits = 0;
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const QChar c = n[i];
+        if (c == QLatin1Char('+') && i == 0)
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("手机号码只能由数字组成（可以以+开头）。");
+        ++digits;
+    }
+    if (digits < 3)
+        return QStringLiteral("手机号码太短。");
+    if (digits > 20)
+        return QStringLiteral("手机号码太长。");
+    return {};
+}
+
+QString textProblem(const QString &smsInfo)
+{
+    return smsInfo.isEmpty() ? QStringLiteral("短信内容为空。") : QString();
+}
+
+void ensureTables()
+{
+    static thread_local QString checkedFile;
+    QSqlDatabase db = Db::connection();
+    if (checkedFile == Db::databaseFile())
+        return;
+    const Dialect &dialect = Db::dialect(db);
+    if (!dialect.tableExists(db, QStringLiteral("S_SmsSending"))) {
+        ColumnDef id;
+        id.name = QStringLiteral("ReadySmsId");
+        id.type = ColType::Integer;
+        id.primaryKey = true;
+        id.notNull = true;
+        ColumnDef when;
+        when.name = QStringLiteral("ClaimTime");
+        when.type = ColType::DateTime;
+        when.defaultNow = true;
+        Sql::run(dialect.createTableSql(TableDef{QStringLiteral("S_SmsSending"), {id, when}}), {}, db);
+    }
+    // The log keeps the whole text, so a resend from the log never sends a cut message. SQLite keeps any
+    // length in a VARCHAR column already; a server's column must become unlimited text.
+    if (&dialect == &Dialect::sqlite()) {
+        checkedFile = Db::databaseFile();
+        return;
+    }
+    ColumnDef memo;
+    memo.name = QStringLiteral("SmsInfo");
+    memo.type = ColType::Memo;
+    const QString wanted = dialect.columnType(memo).toUpper();
+    if (dialect.declaredType(db, QStringLiteral("S_SmsLog"), memo.name) != wanted) {
+        Transaction tx(db);
+        dialect.changeColumnType(db, QStringLiteral("S_SmsLog"), memo.name, memo);
+        tx.commit();
+    }
+    checkedFile = Db::databaseFile();
+}
+
+EnqueueResult enqueue(const QList<NewSms> &messages)
+{
+    EnqueueResult result;
+    {
+        Transaction tx;
+        QSqlQuery insert(Db::connection());
+        insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, "
+                                      "priorType, WhoSend) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const NewSms &m : messages) {
+            QString why = numberProblem(m.mobileNo);
+            if (why.isEmpty())
+                why = textProblem(m.smsInfo);
+            if (!why.isEmpty()) {
+                result.rejected.append({m.mobileNo, m.customName, why});
+                continue;
+            }
+            insert.addBindValue(m.smsInfo);
+            insert.addBindValue(m.mobileNo.trimmed());
+            insert.addBindValue(text(m.nodeName));
+            insert.addBindValue(text(m.customName));
+            insert.addBindValue(text(m.mobileType));
+            insert.addBindValue(m.single ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)));
+            insert.addBindValue(sendLabel());
+            if (!insert.exec())
+                throw DbError(insert.lastError().text(), insert.lastQuery());
+            ++result.queued;
+        }
+        tx.commit();
+    }
+    if (result.queued > 0)
+        setAddFlag();
+    return result;
+}
+
+EnqueueResult enqueueStaged()
+{
+    EnqueueResult result;
+    {
+        Transaction tx;
+        QList<qint64> bad;
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo, CustomName, SmsInfo FROM Temp_Ready_sms"));
+        while (q.next()) {
+            const QString number = q.value(1).toString();
+            QString why = numberProblem(number);
+            if (why.isEmpty())
+                why = textProblem(q.value(3).toString());
+            if (!why.isEmpty()) {
+                bad.append(q.value(0).toLongLong());
+                result.rejected.append({number, q.value(2).toString(), why});
+            }
+        }
+        for (const qint64 id : bad)
+            Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"), {id});
+        result.queued = Sql::run(
+            QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
+                           "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms "
+                           "ORDER BY TempReadySmsID"),
+            {sendLabel()});
+        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms"));
+        tx.commit();
+    }
+    if (result.queued > 0)
+        setAddFlag();
+    return result;
+}
+
+void setAddFlag()
+{
+    g_addFlag = true;
+    emit Notifier::instance().queueChanged();
+}
+
+bool takeAddFlag() { return g_addFlag.exchange(false); }
+bool addFlag() { return g_addFlag; }
+
+Notifier &Notifier::instance()
+{
+    static Notifier n;
+    return n;
+}
+
+QString carrierFilterSql(Carrier carrier)
+{
+    return carrier == Carrier::All ? QString() : QStringLiteral(" AND MobileType = ?");
+}
+
+QVariantList carrierFilterValues(Carrier carrier)
+{
+    return carrier == Carrier::All ? QVariantList() : QVariantList{carrierText(carrier)};
+}
+
+int removeExactDuplicates()
+{
+    ensureTables();
+    return Sql::run(QStringLiteral(
+        "DELETE FROM Ready_sms WHERE ReadySmsId NOT IN (SELECT MAX(ReadySmsId) FROM Ready_sms GROUP BY MobileNo, "
+        "SmsInfo) AND ReadySmsId NOT IN (SELECT ReadySmsId FROM S_SmsSending)"));
+}
+
+QList<qint64> repeatedIds()
+{
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ReadySmsId FROM Ready_sms WHERE ReadySmsId NOT IN "
+                                           "(SELECT MAX(ReadySmsId) FROM Ready_sms GROUP BY MobileNo) ORDER BY ReadySmsId"));
+    QList<qint64> out;
+    while (q.next())
+        out.append(q.value(0).toLongLong());
+    return out;
+}
+
+int removeRepeatedNumbers()
+{
+    ensureTables();
+    return Sql::run(QStringLiteral(
+        "DELETE FROM Ready_sms WHERE ReadySmsId NOT IN (SELECT MAX(ReadySmsId) FROM Ready_sms GROUP BY MobileNo) "
+        "AND ReadySmsId NOT IN (SELECT ReadySmsId FROM S_SmsSending)"));
+}
+
+int removeAll()
+{
+    ensureTables();
+    Transaction tx;
+    const int n = Sql::run(QStringLiteral("DELETE FROM Ready_sms"));
+    Sql::run(QStringLiteral("DELETE FROM S_SmsSending"));
+    tx.commit();
+    return n;
+}
+
+int remove(const QList<qint64> &ids)
+{
+    ensureTables();
+    Transaction tx;
+    int n = 0;
+    for (const qint64 id : ids) {
+        n += Sql::run(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {id});
+        Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {id});
+    }
+    tx.commit();
+    return n;
+}
+
+bool updateText(qint64 id, const QString &smsInfo)
+{
+    return Sql::run(QStringLiteral("UPDATE Ready_sms SET SmsInfo = ? WHERE ReadySmsId = ?"), {smsInfo, id}) > 0;
+}
+
+qint64 count(Carrier carrier)
+{
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier),
+                      carrierFilterValues(carrier));
+}
+
+qint64 sendableCount(Carrier carrier)
+{
+    ensureTables();
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier)
+                          + kNotClaimed,
+                      carrierFilterValues(carrier));
+}
+
+std::optional<QueuedSms> load(qint64 id)
+{
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM Ready_sms WHERE ReadySmsId = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readRow(q);
+}
+
+std::optional<QueuedSms> nextSendable(Carrier carrier)
+{
+    ensureTables();
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier)
+                                + kNotClaimed + QStringLiteral(" ORDER BY ReadySmsId LIMIT 1"),
+                            carrierFilterValues(carrier));
+    if (!q.next())
+        return std::nullopt;
+    return readRow(q);
+}
+
+bool claim(qint64 id)
+{
+    ensureTables();
+    Transaction tx;
+    int n = 0;
+    try {
+        n = Sql::run(QStringLiteral("INSERT INTO S_SmsSending (ReadySmsId) SELECT ReadySmsId FROM Ready_sms "
+                                    "WHERE ReadySmsId = ?")
+                         + kNotClaimed,
+                     {id});
+    } catch (const DbError &) {
+        // Another sender claimed it between our read and the insert (the key refuses a second claim).
+        if (isClaimed(id))
+            return false;
+        throw;
+    }
+    tx.commit();
+    return n == 1;
+}
+
+void release(qint64 id)
+{
+    ensureTables();
+    Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {id});
+}
+
+bool isClaimed(qint64 id)
+{
+    ensureTables();
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsSending WHERE ReadySmsId = ?"), {id}) > 0;
+}
+
+QList<QueuedSms> unknownState()
+{
+    ensureTables();
+    // Claims whose row is gone were settled by hand.
+    Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE NOT EXISTS "
+                            "(SELECT 1 FROM Ready_sms r WHERE r.ReadySmsId = S_SmsSending.ReadySmsId)"));
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT r.* FROM Ready_sms r, S_SmsSending c WHERE r.ReadySmsId = "
+                                           "c.ReadySmsId ORDER BY r.ReadySmsId"));
+    QList<QueuedSms> out;
+    while (q.next())
+        out.append(readRow(q));
+    return out;
+}
+
+void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
+{
+    ensureTables();
+    Transaction tx;
+    Sql::run(QStringLiteral("INSERT INTO S_SmsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, CustomName, "
+                            "MobileType, mobileSend) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+             {outcome.ok ? QStringLiteral("是") : QStringLiteral("否"), outcome.seconds, text(sms.smsInfo),
+              text(sms.mobileNo), text(sms.nodeName), text(sms.customName), text(sms.mobileType), sendLabel()});
+    Sql::run(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {sms.id});
+    Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {sms.id});
+    if (outcome.ok && !sms.mobileNo.isEmpty()) {
+        const QString day = Dates::toStorage(today);
+        Sql::run(QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
+                 {day, day, sms.mobileNo});
+    }
+    tx.commit();
+}
+
+} // namespace SmsQueue

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+// The SMS queue: Ready_sms (one row per message to send, in key order), the log S_SmsLog (one row per
+// attempt) and the claims table S_SmsSending.
+//
+// A row is claimed in its own transaction before the phone hears of it, so two copies of the program on one
+// database never send the same row. The claim goes away in the same transaction that writes the log row and
+// deletes the queue row. A claim left behind means the program stopped in the middle of a message: the row
+// stays queued, shown as "发送状态未知", and is not sent again until the operator releases it.
+// Every function throws DbError on a database failure.
+namespace SmsQueue {
+
+enum class Carrier { All, Unicom, Mobile }; // the view filter: 全部, 联通, 移动
+
+struct NewSms {
+    QString smsInfo;
+    QString mobileNo;
+    QString nodeName;
+    QString customName;
+    QString mobileType;
+    bool single = false; // priorType 0
+};
+
+struct QueuedSms {
+    qint64 id = 0;
+    QString smsInfo;
+    QString mobileNo;
+    QString nodeName;
+    QString customName;
+    QString mobileType;
+};
+
+struct Rejected {
+    QString mobileNo;
+    QString customName;
+    QString reason;
+};
+
+struct EnqueueResult {
+    int queued = 0;
+    QList<Rejected> rejected;
+    // One message box text for the rejected rows (empty when none).
+    QString message() const;
+};
+
+QString sendLabel(); // 默认
+
+// Why a number cannot be queued (empty when it can): "+" then digits, at least three of them.
+QString numberProblem(const QString &mobileNo);
+// Why a text cannot be queued (empty when it can).
+QString textProblem(const QString &smsInfo);
+
+// The queue-insert every producer uses: checks each row, writes the good ones in one transaction, then
+// setAddFlag().
+EnqueueResult enqueue(const QList<NewSms> &messages);
+// Copies the composers' staging rows (Temp_Ready_sms) into the queue with one statement and empties the
+// staging table, in one transaction. Rows with a bad number or an empty text are reported and dropped.
+EnqueueResult enqueueStaged();
+
+// The queue changed: a running sender re-reads it before its next message; idle windows refresh.
+void setAddFlag();
+bool takeAddFlag(); // returns and clears the flag
+bool addFlag();
+
+// Notifies windows (queued to their thread) that the queue changed.
+class Notifier : public QObject
+{
+    Q_OBJECT
+public:
+    static Notifier &instance();
+signals:
+    void queueChanged();
+    void sentCountChanged();
+};
+
+QString carrierFilterSql(Carrier carrier);  // " AND MobileType = ?" or empty (the value is bound)
+QVariantList carrierFilterValues(Carrier carrier);
+
+// Rows with the same number and text as a newer row are deleted (claimed rows stay). Returns how many.
+int removeExactDuplicates();
+// Every row of a number except that number's newest.
+QList<qint64> repeatedIds();
+// Deletes those rows (claimed rows stay). Returns how many.
+int removeRepeatedNumbers();
+int removeAll();
+int remove(const QList<qint64> &ids);
+bool updateText(qint64 id, const QString &smsInfo);
+
+qint64 count(Carrier carrier = Carrier::All);
+// Rows the sender may take: in the view and not claimed.
+qint64 sendableCount(Carrier carrier = Carrier::All);
+std::optional<QueuedSms> load(qint64 id);
+// The first unclaimed row of the view, in key order.
+std::optional<QueuedSms> nextSendable(Carrier carrier = Carrier::All);
+
+// Claims the row for sending; false when it is gone or another sender has it.
+bool claim(qint64 id);
+void release(qint64 id);
+bool isClaimed(qint64 id);
+// Rows whose sending was interrupted (claimed and never settled), in key order.
+QList<QueuedSms> unknownState();
+
+struct Outcome {
+    bool ok = false;
+    int seconds = 0;
+};
+// Settles a claimed row in one transaction: the log row with the whole text, the queue row deleted, the claim
+// dropped and, when it went out, the customers with that mobile number stamped (LastSmsDate, alarmDate).
+void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = QDate::currentDate());
+
+// Sets up the claims table and a log column that keeps whole texts, once per database and thread.
+void ensureTables();
+
+} // namespace SmsQueue

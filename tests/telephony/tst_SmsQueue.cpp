@@ -1,0 +1,237 @@
+#include "TestHome.h"
+#include "common/AppHome.h"
+#include "data/Sql.h"
+#include "telephony/SmsQueue.h"
+#include "telephony/SmsQueuePacing.h"
+
+#include <QtTest>
+
+// The queue table, its claims, the log row of an attempt and the pacing file.
+class tst_SmsQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void numbersAreChecked_data();
+    void numbersAreChecked();
+    void stagedRowsAreQueuedInOneGo();
+    void duplicatesAndRepeatedNumbers();
+    void claimIsExclusiveAndSurvivesRestart();
+    void settleKeepsWholeTextAndStampsCustomer_data();
+    void settleKeepsWholeTextAndStampsCustomer();
+    void pacingFile_data();
+    void pacingFile();
+    void estimate_data();
+    void estimate();
+
+private:
+    TestHome *m_home = nullptr;
+};
+
+void tst_SmsQueue::initTestCase() { m_home = new TestHome; }
+
+void tst_SmsQueue::init()
+{
+    SmsQueue::ensureTables();
+    for (const char *t : {"Ready_sms", "Temp_Ready_sms", "S_SmsLog", "S_SmsSending", "S_CustomInfo"})
+        Sql::run(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    SmsQueue::takeAddFlag();
+}
+
+void tst_SmsQueue::numbersAreChecked_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("mobile") << QStringLiteral("13812345678") << QStringLiteral("hi") << true;
+    QTest::newRow("plus") << QStringLiteral("+8613812345678") << QStringLiteral("hi") << true;
+    QTest::newRow("blanks around") << QStringLiteral(" 13812345678 ") << QStringLiteral("hi") << true;
+    QTest::newRow("dash") << QStringLiteral("138-1234-5678") << QStringLiteral("hi") << false;
+    QTest::newRow("letter") << QStringLiteral("1381234567a") << QStringLiteral("hi") << false;
+    QTest::newRow("quote") << QStringLiteral("138'; drop table x") << QStringLiteral("hi") << false;
+    QTest::newRow("plus inside") << QStringLiteral("138+12345678") << QStringLiteral("hi") << false;
+    QTest::newRow("two digits") << QStringLiteral("12") << QStringLiteral("hi") << false;
+    QTest::newRow("empty") << QString() << QStringLiteral("hi") << false;
+    QTest::newRow("empty text") << QStringLiteral("13812345678") << QString() << false;
+}
+
+void tst_SmsQueue::numbersAreChecked()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(bool, queued);
+    QSignalSpy changed(&SmsQueue::Notifier::instance(), &SmsQueue::Notifier::queueChanged);
+    const SmsQueue::EnqueueResult r = SmsQueue::enqueue(
+        {{text, number, QStringLiteral("默认组"), QStringLiteral("李四"), QStringLiteral("移动"), true},
+         {QStringLiteral("good"), QStringLiteral("13900000000"), {}, {}, {}, false}});
+    QCOMPARE(r.queued, queued ? 2 : 1);
+    QCOMPARE(SmsQueue::count(), queued ? 2 : 1);
+    QCOMPARE(r.rejected.isEmpty(), queued);
+    QCOMPARE(r.message().isEmpty(), queued);
+    if (!queued)
+        QVERIFY(r.message().contains(QStringLiteral("李四")));
+    QVERIFY(SmsQueue::takeAddFlag());
+    QCOMPARE(changed.size(), 1);
+    if (queued) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT MobileNo, WhoSend, priorType FROM Ready_sms ORDER BY ReadySmsId"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), number.trimmed());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("默认"));
+        QCOMPARE(q.value(2).toInt(), 0);
+        QVERIFY(q.next());
+        QVERIFY(q.value(2).isNull()); // group rows leave priorType unset
+    }
+}
+
+void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
+{
+    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("bad number"), QStringLiteral("13800000003")};
+    for (int i = 0; i < numbers.size(); ++i)
+        Sql::run(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {QStringLiteral("王先生，您好 %1").arg(i), numbers[i], QStringLiteral("组"), QStringLiteral("王%1").arg(i),
+                  QStringLiteral("移动")});
+    const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged();
+    QCOMPARE(r.queued, 2);
+    QCOMPARE(r.rejected.size(), 1);
+    QCOMPARE(r.rejected[0].mobileNo, QStringLiteral("bad number"));
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms")), 0);
+    const auto first = SmsQueue::nextSendable();
+    QVERIFY(first);
+    QCOMPARE(first->smsInfo, QStringLiteral("王先生，您好 0"));
+    QCOMPARE(first->customName, QStringLiteral("王0"));
+}
+
+void tst_SmsQueue::duplicatesAndRepeatedNumbers()
+{
+    const QString a = QStringLiteral("13811111111"), b = QStringLiteral("13822222222");
+    SmsQueue::enqueue({{QStringLiteral("same"), a, {}, {}, {}, true},
+                       {QStringLiteral("other"), a, {}, {}, {}, true},
+                       {QStringLiteral("same"), a, {}, {}, {}, true},
+                       {QStringLiteral("same"), b, {}, {}, {}, true}});
+    const QList<qint64> ids = [] {
+        QList<qint64> out;
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT ReadySmsId FROM Ready_sms ORDER BY ReadySmsId"));
+        while (q.next())
+            out << q.value(0).toLongLong();
+        return out;
+    }();
+    QCOMPARE(SmsQueue::removeExactDuplicates(), 1);
+    QVERIFY(!SmsQueue::load(ids[0])); // the older of the two equal rows goes
+    QVERIFY(SmsQueue::load(ids[2]));
+    // Same number, other text: both stay, the older is marked.
+    QCOMPARE(SmsQueue::repeatedIds(), QList<qint64>{ids[1]});
+    // A claimed row is never deleted under a sender's feet.
+    QVERIFY(SmsQueue::claim(ids[1]));
+    QCOMPARE(SmsQueue::removeRepeatedNumbers(), 0);
+    SmsQueue::release(ids[1]);
+    QCOMPARE(SmsQueue::removeRepeatedNumbers(), 1);
+    QCOMPARE(SmsQueue::count(), 2);
+    QVERIFY(SmsQueue::repeatedIds().isEmpty());
+}
+
+void tst_SmsQueue::claimIsExclusiveAndSurvivesRestart()
+{
+    SmsQueue::enqueue({{QStringLiteral("x"), QStringLiteral("13811111111"), {}, {}, {}, true},
+                       {QStringLiteral("y"), QStringLiteral("13822222222"), {}, {}, {}, true}});
+    const auto first = SmsQueue::nextSendable();
+    QVERIFY(first);
+    QVERIFY(SmsQueue::claim(first->id));
+    QVERIFY(!SmsQueue::claim(first->id));
+    QVERIFY(!SmsQueue::claim(999999)); // gone rows cannot be claimed
+    QCOMPARE(SmsQueue::nextSendable()->smsInfo, QStringLiteral("y"));
+    QCOMPARE(SmsQueue::sendableCount(), 1);
+    // A fresh connection (the program started again) still sees the row as in doubt.
+    m_home->openDatabase();
+    const QList<SmsQueue::QueuedSms> unknown = SmsQueue::unknownState();
+    QCOMPARE(unknown.size(), 1);
+    QCOMPARE(unknown[0].smsInfo, QStringLiteral("x"));
+    SmsQueue::release(first->id); // the operator chose to send it again
+    QCOMPARE(SmsQueue::sendableCount(), 2);
+    QVERIFY(SmsQueue::unknownState().isEmpty());
+}
+
+void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("sent") << true;
+    QTest::newRow("failed") << false;
+}
+
+void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer()
+{
+    QFETCH(bool, ok);
+    const QString number = QStringLiteral("13811111111");
+    const QString text = QStringLiteral("长").repeated(400) + QStringLiteral("'尾");
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, LastSmsDate) VALUES ('a', ?, NULL)"), {number});
+    SmsQueue::enqueue({{text, number, QStringLiteral("组"), QStringLiteral("O'Brien"), QStringLiteral("移动"), true}});
+    const auto sms = SmsQueue::nextSendable();
+    QVERIFY(SmsQueue::claim(sms->id));
+    SmsQueue::settle(*sms, {ok, 7}, QDate(2026, 3, 4));
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_SmsLog"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(QStringLiteral("isOk")).toString(), ok ? QStringLiteral("是") : QStringLiteral("否"));
+    QCOMPARE(q.value(QStringLiteral("SmsInfo")).toString(), text);
+    QCOMPARE(q.value(QStringLiteral("OperateTime")).toInt(), 7);
+    QCOMPARE(q.value(QStringLiteral("CustomName")).toString(), QStringLiteral("O'Brien"));
+    QCOMPARE(q.value(QStringLiteral("mobileSend")).toString(), QStringLiteral("默认"));
+    QCOMPARE(SmsQueue::count(), 0);
+    QVERIFY(!SmsQueue::isClaimed(sms->id));
+    const QVariant stamped = Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo"));
+    QCOMPARE(stamped.toString().left(10), ok ? QStringLiteral("2026-03-04") : QString());
+}
+
+void tst_SmsQueue::pacingFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("no file") << QByteArray() << QStringList{"199", "51", "5"};
+    QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?><x><MyNode><间隔秒>9</间隔秒>"
+                                              "</MyNode></x>")
+                                << QStringList{"199", "51", "5"};
+}
+
+void tst_SmsQueue::pacingFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, values);
+    const QString path = m_home->file(SmsQueuePacing::fileName());
+    QFile::remove(path);
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    SmsQueuePacing p = SmsQueuePacing::load(path);
+    QCOMPARE((QStringList{p.totalCount, p.waitMin, p.interval}), values);
+    p.totalCount = QStringLiteral("3");
+    p.waitMin = QString();
+    p.interval = QStringLiteral("12");
+    QVERIFY(p.save(path));
+    const SmsQueuePacing back = SmsQueuePacing::load(path);
+    QCOMPARE((QStringList{back.totalCount, back.waitMin, back.interval}), (QStringList{"3", "", "12"}));
+    QCOMPARE(back.totalCountValue(), 3);
+    QFile::remove(path);
+}
+
+void tst_SmsQueue::estimate_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << 5 << QStringLiteral("目前待发短信共0条，需用时约0小时0分钟0秒");
+    QTest::newRow("hours") << 400 << 5 << QStringLiteral("目前待发短信共400条，需用时约1小时0分钟0秒");
+    QTest::newRow("odd") << 7 << 0 << QStringLiteral("目前待发短信共7条，需用时约0小时0分钟28秒");
+}
+
+void tst_SmsQueue::estimate()
+{
+    QFETCH(int, messages);
+    QFETCH(int, interval);
+    QFETCH(QString, text);
+    QCOMPARE(SmsQueuePacing::estimate(messages, interval), text);
+}
+
+QTEST_GUILESS_MAIN(tst_SmsQueue)
+#include "tst_SmsQueue.moc"
