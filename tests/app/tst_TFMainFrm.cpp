@@ -1,3 +1,4 @@
+#include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
 #include "app/ui/TFMainFrm.h"
 #include "app/ui/WindowRegistry.h"
@@ -36,6 +37,7 @@ private slots:
     void closeHidesToTheTray();
     void exitAsksAboutBackup_data();
     void exitAsksAboutBackup();
+    void exitStopsTheSenders();
 
 private:
     struct Opened {
@@ -345,6 +347,35 @@ void tst_TFMainFrm::exitAsksAboutBackup()
     QCOMPARE(m_home->prompt().shown(QStringLiteral("客户资料已变更，进行备份吗？")), asked);
     QCOMPARE(!m_opened.isEmpty() && m_opened.first().name == QLatin1String("TFSelectBack"), asked);
     QCOMPARE(exits.size(), 1);
+}
+
+void tst_TFMainFrm::exitStopsTheSenders()
+{
+    bool smsRunning = true, mailRunning = true;
+    QStringList stopped;
+    BackgroundJobs::add({QStringLiteral("sms"), [&] { return smsRunning; }, [&] {
+                             stopped << QStringLiteral("sms");
+                             smsRunning = false;
+                         }, true});
+    BackgroundJobs::add({QStringLiteral("mail"), [&] { return mailRunning; }, [&] {
+                             stopped << QStringLiteral("mail");
+                             mailRunning = false;
+                         }, false});
+    TFMainFrm w;
+    QSignalSpy exits(&w, &TFMainFrm::exitRequested);
+    w.setUserName(QStringLiteral("张三"));
+    m_home->prompt().plan({Prompt::Yes, Prompt::No});
+    w.exitSystem();
+    QVERIFY(m_home->prompt().shown(QStringLiteral("系统正在处理数据，确定要退出吗？")));
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(stopped.isEmpty());
+    QVERIFY(!w.exitConfirmed());
+
+    m_home->prompt().plan({Prompt::Yes, Prompt::Yes});
+    w.exitSystem();
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(stopped, (QStringList{QStringLiteral("sms"), QStringLiteral("mail")}));
+    BackgroundJobs::clear();
 }
 
 QTEST_MAIN(tst_TFMainFrm)
