@@ -253,6 +253,30 @@ private Q_SLOTS:
         r.port = QStringLiteral("1");
         QCOMPARE(SmtpClient::probe(r, quickOptions()).outcome, SmtpProbe::Result::Outcome::ConnectFailed);
     }
+
+    // The editor's test runs elsewhere and reports back on the editor's thread.
+    void probeRunnerAnswersLater()
+    {
+        TestHome home(TestHome::Database::None);
+        SmtpTestServer::Config config;
+        config.users = {QStringLiteral("shop:secret-pw")};
+        SmtpTestServer server(config);
+        SmtpClient::installProbeRunner();
+        QObject context;
+        std::optional<SmtpProbe::Result> got;
+        QThread *answeredOn = nullptr;
+        QVERIFY(SmtpProbe::start({QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
+                                  QStringLiteral("secret-pw"), false},
+                                 &context, [&](const SmtpProbe::Result &r) {
+                                     got = r;
+                                     answeredOn = QThread::currentThread();
+                                 }));
+        QVERIFY(!got);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 15000);
+        QCOMPARE(got->outcome, SmtpProbe::Result::Outcome::Passed);
+        QCOMPARE(answeredOn, QThread::currentThread());
+        SmtpProbe::setRunner({});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSmtpClient)

@@ -1,8 +1,12 @@
 #include "mail/ui/TFSendState.h"
 
+#include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
+#include "app/ShellServices.h"
+#include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "mail/StartMailRun.h"
+#include "mail/SmtpClient.h"
 #include "mail/TEmailTrd.h"
 
 #include <QCloseEvent>
@@ -185,4 +189,13 @@ void TFSendState::closeEvent(QCloseEvent *event)
     // The close box only hides: the run goes on and the window lives until the program ends.
     event->ignore();
     hide();
+}
+
+void installMailSender()
+{
+    WindowRegistry::add(QStringLiteral("TFSendState"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFSendState(parent); });
+    ShellServices::instance().startMailRun = [] { StartMailRun(); };
+    BackgroundJobs::add({QStringLiteral("mail"), [] { return MailRunActive(); }, [] { StopMailRunAndWait(); }});
+    SmtpClient::installProbeRunner();
 }

@@ -57,3 +57,7 @@ private:
     bool m_detailShown = false;
     qint64 m_progressMax = 0;
 };
+
+// Wires the mail sender into the program at start-up: the "TFSendState" window in the registry, the shell's
+// start-mail-run service, the exit flow's background job and the account editor's connection test.
+void installMailSender();
