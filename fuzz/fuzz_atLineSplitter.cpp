@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray joined;
     for (qsizetype i = 0; i < input.size(); i += qsizetype(piece)) {
         for (const QByteArray &line : splitter.feed(input.mid(i, qsizetype(piece)))) {
-            if (line.isEmpty() || line.size() > AtLineSplitter::MaxLineLength || line.contains('\r')
-                || line.contains('\n'))
+            if (line.isEmpty() || line.size() > AtLineSplitter::MaxLineLength || line.contains('\r') ||
+                line.contains('\n'))
                 abort();
             AtLines::finalCode(line);
             AtLines::unsolicitedKind(line);

@@ -7,13 +7,18 @@
 #include <future>
 
 AtChannel::AtChannel(SerialLine *line, ChannelClock *clock, QObject *parent)
-    : QObject(parent), m_line(line), m_clock(clock ? clock : ChannelClock::system())
+    : QObject(parent)
+    , m_line(line)
+    , m_clock(clock ? clock : ChannelClock::system())
 {
     connect(m_line, &SerialLine::dataReceived, this, &AtChannel::onData);
     connect(m_line, &SerialLine::closed, this, &AtChannel::onClosed);
 }
 
-void AtChannel::setClock(ChannelClock *clock) { m_clock = clock ? clock : ChannelClock::system(); }
+void AtChannel::setClock(ChannelClock *clock)
+{
+    m_clock = clock ? clock : ChannelClock::system();
+}
 
 void AtChannel::start(const AtCommand &command, Callback done, quint64 holdId)
 {
@@ -62,7 +67,8 @@ AtReply AtChannel::execute(const AtCommand &command, const PhoneHold *hold)
     const bool posted = QMetaObject::invokeMethod(
         this,
         [this, command, holdId, promise] {
-            start(command, [promise](const AtReply &reply) { promise->set_value(reply); }, holdId);
+            start(
+                command, [promise](const AtReply &reply) { promise->set_value(reply); }, holdId);
         },
         Qt::QueuedConnection);
     // The channel's own timer always ends the command; the extra margin only guards against a stopped thread.
@@ -115,8 +121,8 @@ void AtChannel::onData(const QByteArray &data)
     for (const QByteArray &line : lines)
         onLine(line);
     // The SMS prompt has no line end: it is the whole unfinished line while a command waits for it.
-    if (m_current && !m_current->command.afterPrompt.isEmpty() && !m_promptAnswered
-        && m_splitter.pending().trimmed() == ">") {
+    if (m_current && !m_current->command.afterPrompt.isEmpty() && !m_promptAnswered &&
+        m_splitter.pending().trimmed() == ">") {
         m_splitter.clearPending();
         m_promptAnswered = true;
         m_line->write(m_current->command.afterPrompt + '\x1a');

@@ -12,7 +12,9 @@ struct AtCommand {
 
     AtCommand() = default;
     AtCommand(QByteArray command, int timeout, QByteArray data = {})
-        : text(std::move(command)), timeoutMs(timeout), afterPrompt(std::move(data))
+        : text(std::move(command))
+        , timeoutMs(timeout)
+        , afterPrompt(std::move(data))
     {
         while (text.endsWith('\r') || text.endsWith('\n'))
             text.chop(1);

@@ -4,9 +4,15 @@ namespace AtLines {
 
 namespace {
 
-QByteArrayView trimmed(QByteArrayView line) { return line.trimmed(); }
+QByteArrayView trimmed(QByteArrayView line)
+{
+    return line.trimmed();
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // "ATD 0731..." / "ATF:1234..." reported by a caller-ID box: one separator then digits to the end.
 bool isBoxDialReport(QByteArrayView l)
@@ -51,7 +57,10 @@ Final finalCode(QByteArrayView line)
     return Final::None;
 }
 
-bool isError(Final code) { return code != Final::None && code != Final::Ok; }
+bool isError(Final code)
+{
+    return code != Final::None && code != Final::Ok;
+}
 
 Unsolicited unsolicitedKind(QByteArrayView line)
 {
@@ -66,8 +75,8 @@ Unsolicited unsolicitedKind(QByteArrayView line)
         return Unsolicited::Cmti;
     if (l.startsWith("NUM="))
         return Unsolicited::Num;
-    if (l == "ATLINKOK" || l == "ONHOOK" || l == "OFFHOOK" || isBoxDialReport(l) || startsWithField(l, "NMBR")
-        || startsWithField(l, "DATE") || startsWithField(l, "TIME") || startsWithField(l, "NAME"))
+    if (l == "ATLINKOK" || l == "ONHOOK" || l == "OFFHOOK" || isBoxDialReport(l) || startsWithField(l, "NMBR") ||
+        startsWithField(l, "DATE") || startsWithField(l, "TIME") || startsWithField(l, "NAME"))
         return Unsolicited::CallerIdBox;
     return Unsolicited::None;
 }

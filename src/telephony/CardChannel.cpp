@@ -7,7 +7,9 @@
 #include <future>
 
 CardChannel::CardChannel(SerialLine *line, ChannelClock *clock, QObject *parent)
-    : QObject(parent), m_line(line), m_clock(clock ? clock : ChannelClock::system())
+    : QObject(parent)
+    , m_line(line)
+    , m_clock(clock ? clock : ChannelClock::system())
 {
     connect(m_line, &SerialLine::dataReceived, this, &CardChannel::onData);
     connect(m_line, &SerialLine::closed, this, [this] {
@@ -17,7 +19,10 @@ CardChannel::CardChannel(SerialLine *line, ChannelClock *clock, QObject *parent)
     });
 }
 
-void CardChannel::setClock(ChannelClock *clock) { m_clock = clock ? clock : ChannelClock::system(); }
+void CardChannel::setClock(ChannelClock *clock)
+{
+    m_clock = clock ? clock : ChannelClock::system();
+}
 
 QString CardChannel::statusText(int status)
 {

@@ -5,15 +5,15 @@
 // A copy of the communication settings row (S_ComSetup), taken on the user-interface thread and handed to
 // the device start-up, which must not read the data module's cache from its own thread.
 struct ComSettings {
-    QString comPort;       // phone line: device path, "COMn" or "关闭"
+    QString comPort; // phone line: device path, "COMn" or "关闭"
     int comRate = 9600;
     bool isAutoRecieve = false;
     bool isBeepError = false;
     bool isShowTel = false;
-    QString telPort;       // caller-ID line
-    QString telRate;       // digits
-    QString portType3;     // "专用猫", "普通FSK猫" or "多路接收盒"
-    QString fskCommand;    // userDefField2: the caller-ID command that last worked
+    QString telPort;        // caller-ID line
+    QString telRate;        // digits
+    QString portType3;      // "专用猫", "普通FSK猫" or "多路接收盒"
+    QString fskCommand;     // userDefField2: the caller-ID command that last worked
     QString dropFirstDigit; // userDefField3: "是"/"否"
     QString recordLandline; // userDefField4: "是"/"否"
     QString recordFolder;   // userDefField5

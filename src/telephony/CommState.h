@@ -5,7 +5,7 @@
 // What the communication link knows at run time (not stored): copied from the settings at start-up and
 // learnt from the devices. Read through DeviceHub::state().
 struct CommState {
-    QString phonePort;         // as stored; "关闭" when closed
+    QString phonePort; // as stored; "关闭" when closed
     int phoneRate = 0;
     bool isAutoRecieve = false;
     bool isBeepError = false;
@@ -14,9 +14,9 @@ struct CommState {
     bool recordLandline = false;
     QString recordFolder;
 
-    QString smsCenter;         // 13 digits, "86" and 11 digits; empty until read from the SIM
-    bool textMode = false;     // the phone refused PDU mode
-    bool ucs2Charset = false;  // the phone took AT+CSCS="UCS2"
+    QString smsCenter;        // 13 digits, "86" and 11 digits; empty until read from the SIM
+    bool textMode = false;    // the phone refused PDU mode
+    bool ucs2Charset = false; // the phone took AT+CSCS="UCS2"
     bool phoneDetected = false;
     bool dedicatedBox = false; // the caller-ID line has a dedicated box
     bool testMode = false;     // the caller-ID test window is open

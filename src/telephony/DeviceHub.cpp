@@ -26,14 +26,19 @@ DeviceHub &DeviceHub::instance()
     return *g_hub;
 }
 
-bool DeviceHub::exists() { return g_hub != nullptr; }
+bool DeviceHub::exists()
+{
+    return g_hub != nullptr;
+}
 
 void DeviceHub::shutdown()
 {
     delete std::exchange(g_hub, nullptr);
 }
 
-DeviceHub::DeviceHub() : m_thread(new QThread), m_clock(ChannelClock::system())
+DeviceHub::DeviceHub()
+    : m_thread(new QThread)
+    , m_clock(ChannelClock::system())
 {
     m_thread->setObjectName(QStringLiteral("devices"));
     m_phoneLine = new SerialLine;
@@ -148,7 +153,10 @@ void DeviceHub::showTestLine(const QString &text)
         emit testLine(text);
 }
 
-bool DeviceHub::isStarting() const { return m_startup && m_startup->isRunning(); }
+bool DeviceHub::isStarting() const
+{
+    return m_startup && m_startup->isRunning();
+}
 
 bool DeviceHub::startDevices(const ComSettings &settings)
 {
@@ -205,7 +213,10 @@ void DeviceHub::onStartupReport(const QString &status, const QString &log)
     });
 }
 
-DeviceHub::LinkResult DeviceHub::linkCom(const PhoneHold *hold) { return PhoneLink(*this, hold).linkCom(); }
+DeviceHub::LinkResult DeviceHub::linkCom(const PhoneHold *hold)
+{
+    return PhoneLink(*this, hold).linkCom();
+}
 
 void DeviceHub::runLinkCom(QObject *context, std::function<void(const LinkResult &)> done)
 {
@@ -214,7 +225,10 @@ void DeviceHub::runLinkCom(QObject *context, std::function<void(const LinkResult
             const LinkResult r = linkCom();
             return QVariant(QVariantList{r.ok, r.warning});
         },
-        context, [done](const QVariant &v) { done({v.toList().value(0).toBool(), v.toList().value(1).toString()}); });
+        context,
+        [done](const QVariant &v) {
+            done({v.toList().value(0).toBool(), v.toList().value(1).toString()});
+        });
 }
 
 void DeviceHub::runInBackground(std::function<QVariant()> job, QObject *context,

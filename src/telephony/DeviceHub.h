@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommState.h"
 #include "ComSettings.h"
+#include "CommState.h"
 
 #include <QMutex>
 #include <QObject>

@@ -2,10 +2,14 @@
 
 #include "AtChannel.h"
 
-PhoneHold::~PhoneHold() { release(); }
+PhoneHold::~PhoneHold()
+{
+    release();
+}
 
 PhoneHold::PhoneHold(PhoneHold &&other) noexcept
-    : m_channel(std::exchange(other.m_channel, nullptr)), m_id(std::exchange(other.m_id, 0))
+    : m_channel(std::exchange(other.m_channel, nullptr))
+    , m_id(std::exchange(other.m_id, 0))
 {
 }
 

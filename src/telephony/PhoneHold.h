@@ -22,7 +22,11 @@ public:
 
 private:
     friend class AtChannel;
-    PhoneHold(AtChannel *channel, quint64 id) : m_channel(channel), m_id(id) {}
+    PhoneHold(AtChannel *channel, quint64 id)
+        : m_channel(channel)
+        , m_id(id)
+    {
+    }
 
     AtChannel *m_channel = nullptr;
     quint64 m_id = 0;

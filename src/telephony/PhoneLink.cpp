@@ -7,7 +7,10 @@
 
 namespace {
 
-QString yesNo(bool b) { return b ? QStringLiteral("是") : QStringLiteral("否"); }
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("是") : QStringLiteral("否");
+}
 
 // "Com3" as the connect messages write it; a device path as it is.
 QString comLabel(const QString &port)
@@ -45,7 +48,10 @@ bool PhoneLink::isCentreAddress(const QString &address)
     return true;
 }
 
-void PhoneLink::sleep(int ms) { m_hub.clock()->sleep(ms); }
+void PhoneLink::sleep(int ms)
+{
+    m_hub.clock()->sleep(ms);
+}
 
 bool PhoneLink::isOKMobile(const QByteArray &command, int timeoutMs)
 {
@@ -58,11 +64,20 @@ QString PhoneLink::atQuery(const QByteArray &command, int timeoutMs)
     return reply.ok() ? reply.text() : QString();
 }
 
-bool PhoneLink::isOKCallId(const QByteArray &command) { return m_hub.callerId()->execute(command, 6000).ok(); }
+bool PhoneLink::isOKCallId(const QByteArray &command)
+{
+    return m_hub.callerId()->execute(command, 6000).ok();
+}
 
-bool PhoneLink::modemCommand(const QByteArray &command) { return m_hub.callerId()->execute(command, 2000).ok(); }
+bool PhoneLink::modemCommand(const QByteArray &command)
+{
+    return m_hub.callerId()->execute(command, 2000).ok();
+}
 
-bool PhoneLink::probeModem() { return m_hub.callerId()->execute("AT", 5000).ok(); }
+bool PhoneLink::probeModem()
+{
+    return m_hub.callerId()->execute("AT", 5000).ok();
+}
 
 bool PhoneLink::caIsOk()
 {
@@ -86,8 +101,8 @@ bool PhoneLink::readCentreLogged(const QString &port)
     bool ok = false;
     for (int i = 0; i < 3 && !ok; ++i)
         ok = caIsOk();
-    const QString label = SerialPortNames::comNumber(port) > 0 ? QString::number(SerialPortNames::comNumber(port))
-                                                                : port.trimmed();
+    const QString label =
+        SerialPortNames::comNumber(port) > 0 ? QString::number(SerialPortNames::comNumber(port)) : port.trimmed();
     if (ok)
         m_hub.emitLog(QStringLiteral("正在读取串口%1的sim卡短信中心地址...... +%2 读取完成！")
                           .arg(label, m_hub.state().smsCenter));
@@ -147,7 +162,10 @@ PhoneLink::PhoneTest PhoneLink::openForPhoneTest(const QString &port, int rate)
     return isOKMobile("AT+CGMI") ? PhoneTest::Answered : PhoneTest::NoAnswer;
 }
 
-bool PhoneLink::readCentreForTest(const QString &port) { return readCentreLogged(port); }
+bool PhoneLink::readCentreForTest(const QString &port)
+{
+    return readCentreLogged(port);
+}
 
 bool PhoneLink::openModemPort(const QString &port, int rate)
 {

@@ -15,7 +15,11 @@ class PhoneLink
 public:
     enum class PhoneTest { OpenFailed, NoAnswer, Answered };
 
-    explicit PhoneLink(DeviceHub &hub, const PhoneHold *hold = nullptr) : m_hub(hub), m_hold(hold) {}
+    explicit PhoneLink(DeviceHub &hub, const PhoneHold *hold = nullptr)
+        : m_hub(hub)
+        , m_hold(hold)
+    {
+    }
 
     static QList<QByteArray> callerIdCommands(); // the five enabling commands, in the order they are tried
     // The SMS centre in a "+CSCA:" line: the text between the first two double quotes, without a leading

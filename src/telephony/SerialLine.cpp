@@ -4,13 +4,18 @@
 
 #include <QSerialPort>
 
-SerialLine::SerialLine(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+SerialLine::SerialLine(QObject *parent)
+    : QObject(parent)
+    , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLine::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
-SerialLine::~SerialLine() { m_port->close(); }
+SerialLine::~SerialLine()
+{
+    m_port->close();
+}
 
 bool SerialLine::open(const QString &portText, int baudRate, QString *error)
 {
@@ -47,9 +52,15 @@ void SerialLine::close()
     emit closed();
 }
 
-bool SerialLine::isOpen() const { return m_port->isOpen(); }
+bool SerialLine::isOpen() const
+{
+    return m_port->isOpen();
+}
 
-QString SerialLine::devicePath() const { return m_port->portName(); }
+QString SerialLine::devicePath() const
+{
+    return m_port->portName();
+}
 
 qint64 SerialLine::write(const QByteArray &data)
 {

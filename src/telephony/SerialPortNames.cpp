@@ -9,7 +9,10 @@
 
 namespace SerialPortNames {
 
-QString closedText() { return QStringLiteral("关闭"); }
+QString closedText()
+{
+    return QStringLiteral("关闭");
+}
 
 bool isClosed(const QString &text)
 {
@@ -43,9 +46,8 @@ QString devicePath(const QString &text)
     if (n == 0)
         return {};
     const QString name = QStringLiteral("COM%1").arg(n);
-    const QString alias = IniFile(AppHome::filePath(QStringLiteral("ComPorts.ini")))
-                              .readString(QStringLiteral("COM"), name)
-                              .trimmed();
+    const QString alias =
+        IniFile(AppHome::filePath(QStringLiteral("ComPorts.ini"))).readString(QStringLiteral("COM"), name).trimmed();
     if (alias.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(alias);
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);

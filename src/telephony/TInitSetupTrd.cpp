@@ -9,7 +9,9 @@
 #include "data/DbError.h"
 
 TInitSetupTrd::TInitSetupTrd(DeviceHub &hub, ComSettings settings, QObject *parent)
-    : QThread(parent), m_hub(hub), m_settings(std::move(settings))
+    : QThread(parent)
+    , m_hub(hub)
+    , m_settings(std::move(settings))
 {
 }
 

@@ -10,7 +10,10 @@
 class ScaledClock : public ChannelClock
 {
 public:
-    explicit ScaledClock(double factor) : m_factor(factor) {}
+    explicit ScaledClock(double factor)
+        : m_factor(factor)
+    {
+    }
     void callAfter(int ms, QObject *context, std::function<void()> fn) override
     {
         QTimer::singleShot(scaled(ms), context, std::move(fn));

@@ -9,7 +9,11 @@ class SimCallerIdBox : public SimLineDevice
 {
     Q_OBJECT
 public:
-    explicit SimCallerIdBox(QObject *parent = nullptr) : SimLineDevice(parent) { setEcho(false); }
+    explicit SimCallerIdBox(QObject *parent = nullptr)
+        : SimLineDevice(parent)
+    {
+        setEcho(false);
+    }
 
     void linkOk() { sendLine("ATLINKOK"); }
     void ring() { sendLine("RING"); }

@@ -1,7 +1,10 @@
 #include "SimCardReader.h"
 
 namespace {
-char byteAt(const QByteArray &b, int i) { return i < b.size() ? b[i] : char(0); }
+char byteAt(const QByteArray &b, int i)
+{
+    return i < b.size() ? b[i] : char(0);
+}
 } // namespace
 
 void SimCardReader::placeCard(const QByteArray &serialHex)

@@ -11,7 +11,10 @@ class SimCardReader : public SimPty
 {
     Q_OBJECT
 public:
-    explicit SimCardReader(QObject *parent = nullptr) : SimPty(parent) {}
+    explicit SimCardReader(QObject *parent = nullptr)
+        : SimPty(parent)
+    {
+    }
 
     // The frames received, as upper-case hex.
     QStringList frames() const { return m_frames; }

@@ -8,7 +8,10 @@ class SimFskModem : public SimLineDevice
 {
     Q_OBJECT
 public:
-    explicit SimFskModem(QObject *parent = nullptr) : SimLineDevice(parent) {}
+    explicit SimFskModem(QObject *parent = nullptr)
+        : SimLineDevice(parent)
+    {
+    }
 
     // The caller-ID commands this modem understands (default: AT+VCID=1).
     void setSupported(const QByteArrayList &commands) { m_supported = commands; }

@@ -10,7 +10,10 @@ class SimLineDevice : public SimPty
 {
     Q_OBJECT
 public:
-    explicit SimLineDevice(QObject *parent = nullptr) : SimPty(parent) {}
+    explicit SimLineDevice(QObject *parent = nullptr)
+        : SimPty(parent)
+    {
+    }
 
     QByteArrayList commands() const { return m_commands; }
     void clearCommands() { m_commands.clear(); }

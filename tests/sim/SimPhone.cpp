@@ -22,7 +22,10 @@ bool isHex(const QByteArray &s)
 
 } // namespace
 
-SimPhone::SimPhone(QObject *parent) : SimLineDevice(parent) {}
+SimPhone::SimPhone(QObject *parent)
+    : SimLineDevice(parent)
+{
+}
 
 void SimPhone::ring(int times)
 {
@@ -127,8 +130,8 @@ void SimPhone::onCommand(const QByteArray &command)
         m_phonebookStore = unquote(args).toUpper();
         reply({});
     } else if (ubody == "+CPBS?") {
-        reply({"+CPBS: \"" + m_phonebookStore + "\"," + QByteArray::number(m_phonebooks[m_phonebookStore].size())
-               + ",250"});
+        reply({"+CPBS: \"" + m_phonebookStore + "\"," + QByteArray::number(m_phonebooks[m_phonebookStore].size()) +
+               ",250"});
     } else if (ubody.startsWith("+CPBR=")) {
         readPhonebook(args);
     } else if (ubody.startsWith("+CPBW=")) {
@@ -193,8 +196,8 @@ void SimPhone::listMessages(int status)
             continue;
         const int centreOctets = it->pdu.left(2).toInt(nullptr, 16);
         const int tpdu = int(it->pdu.size() / 2) - 1 - centreOctets;
-        lines.append("+CMGL: " + QByteArray::number(it.key()) + ',' + QByteArray::number(it->status) + ",,"
-                     + QByteArray::number(tpdu));
+        lines.append("+CMGL: " + QByteArray::number(it.key()) + ',' + QByteArray::number(it->status) + ",," +
+                     QByteArray::number(tpdu));
         lines.append(it->pdu);
         if (it->status == 0)
             it->status = 1;
@@ -233,8 +236,8 @@ void SimPhone::readPhonebook(const QByteArray &args)
     QByteArrayList lines;
     const auto &book = m_phonebooks[m_phonebookStore];
     for (auto it = book.lowerBound(from); it != book.end() && it.key() <= to; ++it)
-        lines.append("+CPBR: " + QByteArray::number(it.key()) + ",\"" + it->number + "\"," + QByteArray::number(it->type)
-                     + ",\"" + it->name + "\"");
+        lines.append("+CPBR: " + QByteArray::number(it.key()) + ",\"" + it->number + "\"," +
+                     QByteArray::number(it->type) + ",\"" + it->name + "\"");
     reply(lines);
 }
 

@@ -9,7 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-SimPty::SimPty(QObject *parent) : QObject(parent)
+SimPty::SimPty(QObject *parent)
+    : QObject(parent)
 {
     char name[128] = {};
     termios raw{};

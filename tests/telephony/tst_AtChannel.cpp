@@ -35,7 +35,8 @@ AtReply tst_AtChannel::run(const AtCommand &command, quint64 holdId)
     QEventLoop loop;
     AtReply out;
     bool done = false;
-    m_channel->start(command, [&](const AtReply &r) { out = r, done = true, loop.quit(); }, holdId);
+    m_channel->start(
+        command, [&](const AtReply &r) { out = r, done = true, loop.quit(); }, holdId);
     if (!done) {
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
@@ -76,11 +77,10 @@ void tst_AtChannel::replies_data()
     const int ok = int(AtReply::Status::Ok), error = int(AtReply::Status::Error);
     QTest::newRow("echo on") << QByteArray("AT+CGMI") << QByteArray("Siemens") << true << 0 << QByteArray() << ok
                              << QStringList{"Siemens"} << "OK";
-    QTest::newRow("echo off") << QByteArray("AT+CGMI") << QByteArray("Siemens") << false << 0 << QByteArray()
-                              << ok << QStringList{"Siemens"} << "OK";
-    QTest::newRow("OK inside the maker name, byte by byte")
-        << QByteArray("AT+CGMI") << QByteArray("OKWAP") << true << 1 << QByteArray() << ok << QStringList{"OKWAP"}
-        << "OK";
+    QTest::newRow("echo off") << QByteArray("AT+CGMI") << QByteArray("Siemens") << false << 0 << QByteArray() << ok
+                              << QStringList{"Siemens"} << "OK";
+    QTest::newRow("OK inside the maker name, byte by byte") << QByteArray("AT+CGMI") << QByteArray("OKWAP") << true << 1
+                                                            << QByteArray() << ok << QStringList{"OKWAP"} << "OK";
     QTest::newRow("ERROR and OK inside data, in pieces of 3")
         << QByteArray("AT+GMI") << QByteArray("ERROR OK LTD") << false << 3 << QByteArray() << ok
         << QStringList{"ERROR OK LTD"} << "OK";
@@ -89,8 +89,8 @@ void tst_AtChannel::replies_data()
         << QStringList{QString::fromLatin1("\xfe\x81#OK"), "Nokia"} << "OK";
     QTest::newRow("CME error") << QByteArray("AT+CSCS=\"KOI8\"") << QByteArray("x") << true << 2 << QByteArray()
                                << error << QStringList{} << "+CME ERROR: 4";
-    QTest::newRow("unknown command") << QByteArray("AT+FOO") << QByteArray("x") << true << 0 << QByteArray()
-                                     << error << QStringList{} << "ERROR";
+    QTest::newRow("unknown command") << QByteArray("AT+FOO") << QByteArray("x") << true << 0 << QByteArray() << error
+                                     << QStringList{} << "ERROR";
 }
 
 void tst_AtChannel::replies()
@@ -153,8 +153,8 @@ void tst_AtChannel::sendWithPrompt_data()
     QTest::newRow("accepted") << true << 0 << 0 << pdu << "OK" << QStringList{"+CMGS: 1"};
     QTest::newRow("accepted, echo off, in pieces") << false << 2 << 0 << pdu << "OK" << QStringList{"+CMGS: 1"};
     QTest::newRow("network refuses") << true << 0 << 500 << pdu << "+CMS ERROR: 500" << QStringList{};
-    QTest::newRow("length does not match") << true << 0 << 0 << QByteArray("0011000B91") << "+CMS ERROR: 304"
-                                           << QStringList{};
+    QTest::newRow("length does not match")
+        << true << 0 << 0 << QByteArray("0011000B91") << "+CMS ERROR: 304" << QStringList{};
 }
 
 void tst_AtChannel::sendWithPrompt()

@@ -30,8 +30,8 @@ void tst_AtLineSplitter::splitsAcrossPieces_data()
                                   << QByteArrayList{"OKW", "OK"} << QByteArray();
     QTest::newRow("CR split from LF") << QByteArrayList{"AT+CGMI\r", "\r\nABC\r", "\n"}
                                       << QByteArrayList{"AT+CGMI", "ABC"} << QByteArray();
-    QTest::newRow("prompt stays pending") << QByteArrayList{"AT+CMGS=18\r\r\n> "} << QByteArrayList{"AT+CMGS=18"}
-                                          << QByteArray("> ");
+    QTest::newRow("prompt stays pending")
+        << QByteArrayList{"AT+CMGS=18\r\r\n> "} << QByteArrayList{"AT+CMGS=18"} << QByteArray("> ");
     QTest::newRow("unfinished line") << QByteArrayList{"\r\n+CSCA: \"+86138", "0073"} << QByteArrayList{}
                                      << QByteArray("+CSCA: \"+861380073");
     QTest::newRow("bare LF endings") << QByteArrayList{"RING\nRING\n"} << QByteArrayList{"RING", "RING"}

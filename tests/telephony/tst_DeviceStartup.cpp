@@ -57,7 +57,10 @@ void tst_DeviceStartup::init()
         DeviceHub::instance().closeLine(l);
 }
 
-void tst_DeviceStartup::cleanup() { init(); }
+void tst_DeviceStartup::cleanup()
+{
+    init();
+}
 
 ComSettings tst_DeviceStartup::closedSettings()
 {
@@ -101,17 +104,15 @@ void tst_DeviceStartup::phoneFoundAndCentreRead_data()
     QTest::addColumn<bool>("linked");
     QTest::addColumn<QString>("centre");
 
-    QTest::newRow("plus, 86 and 11 digits") << QByteArray("+CSCA: \"+8613800731500\",145") << false << true
-                                            << "8613800731500";
-    QTest::newRow("86 and 11 digits") << QByteArray("+CSCA: \"8613800731500\",129") << false << true
-                                      << "8613800731500";
-    QTest::newRow("phone answering only GMI") << QByteArray("+CSCA: \"+8613800731500\",145") << true << true
-                                              << "8613800731500";
-    QTest::newRow("11 digits without country code") << QByteArray("+CSCA: \"13800731500\",129") << false << false
-                                                     << "";
+    QTest::newRow("plus, 86 and 11 digits")
+        << QByteArray("+CSCA: \"+8613800731500\",145") << false << true << "8613800731500";
+    QTest::newRow("86 and 11 digits") << QByteArray("+CSCA: \"8613800731500\",129") << false << true << "8613800731500";
+    QTest::newRow("phone answering only GMI")
+        << QByteArray("+CSCA: \"+8613800731500\",145") << true << true << "8613800731500";
+    QTest::newRow("11 digits without country code") << QByteArray("+CSCA: \"13800731500\",129") << false << false << "";
     QTest::newRow("other country with plus") << QByteArray("+CSCA: \"+85290288000\",145") << false << false << "";
-    QTest::newRow("13 characters that are not digits") << QByteArray("+CSCA: \"86138007315OK\",129") << false
-                                                       << false << "";
+    QTest::newRow("13 characters that are not digits")
+        << QByteArray("+CSCA: \"86138007315OK\",129") << false << false << "";
 }
 
 void tst_DeviceStartup::phoneFoundAndCentreRead()
@@ -205,10 +206,11 @@ void tst_DeviceStartup::phoneHeldBySender()
     // The holder itself connects (on a worker, as the sender does, while this thread runs the phone).
     bool holderLinked = false;
     QEventLoop loop;
-    hub.runInBackground([&] { return QVariant(hub.linkCom(&hold).ok); }, this, [&](const QVariant &v) {
-        holderLinked = v.toBool();
-        loop.quit();
-    });
+    hub.runInBackground([&] { return QVariant(hub.linkCom(&hold).ok); }, this,
+                        [&](const QVariant &v) {
+                            holderLinked = v.toBool();
+                            loop.quit();
+                        });
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
     QVERIFY(holderLinked);
@@ -229,9 +231,9 @@ void tst_DeviceStartup::fskCommandKeptOrReplaced_data()
         << QByteArrayList{"AT", "AT#CID=1", "AT+VCID=1", "AT#CID=1", "AT%CCID=1"};
     QTest::newRow("none stored") << "" << QByteArrayList{"AT+VCID=1"} << "AT+VCID=1"
                                  << QByteArrayList{"AT", "AT+VCID=1"};
-    QTest::newRow("none answers: stored one stays") << "AT#CID=1" << QByteArrayList{} << "AT#CID=1"
-                                                    << QByteArrayList{"AT", "AT#CID=1", "AT+VCID=1", "AT#CID=1",
-                                                                      "AT%CCID=1", "AT#CC1", "AT*ID1"};
+    QTest::newRow("none answers: stored one stays")
+        << "AT#CID=1" << QByteArrayList{} << "AT#CID=1"
+        << QByteArrayList{"AT", "AT#CID=1", "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT#CC1", "AT*ID1"};
 }
 
 void tst_DeviceStartup::fskCommandKeptOrReplaced()
@@ -245,9 +247,10 @@ void tst_DeviceStartup::fskCommandKeptOrReplaced()
     modem.setSupported(supported);
     modem.setChunkSize(2);
     Sql::run(QStringLiteral("DELETE FROM S_ComSetup"));
-    Sql::run(QStringLiteral("INSERT INTO S_ComSetup (comPort, TelPort, TelRate, PortType3, userDefField2) "
-                            "VALUES (?, ?, ?, ?, ?)"),
-             {QStringLiteral("关闭"), modem.devicePath(), QStringLiteral("57600"), QStringLiteral("普通FSK猫"), stored});
+    Sql::run(
+        QStringLiteral("INSERT INTO S_ComSetup (comPort, TelPort, TelRate, PortType3, userDefField2) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {QStringLiteral("关闭"), modem.devicePath(), QStringLiteral("57600"), QStringLiteral("普通FSK猫"), stored});
     DataModule::instance().reloadComSetup();
     const ComSettings settings = ComSettings::fromDataModule();
     QCOMPARE(settings.fskCommand, stored);
@@ -312,10 +315,11 @@ void tst_DeviceStartup::missingPortsAreReported()
     QString log;
     const QString status = startUp(settings, &log);
     const QString words = QStringLiteral("打开出错！请检查该端口是否存在或者正在被别的程序占用。");
-    QCOMPARE(status, QStringLiteral("手机端口/dev/tangyue-no-such-port") + words + QStringLiteral("来电猫参数设置不全。")
-                         + QStringLiteral(" 会员卡端口/dev/tangyue-no-such-reader") + words);
-    QCOMPARE(log, QStringLiteral("\r\n手机端口/dev/tangyue-no-such-port") + words
-                      + QStringLiteral("\r\n会员卡端口/dev/tangyue-no-such-reader") + words);
+    QCOMPARE(status, QStringLiteral("手机端口/dev/tangyue-no-such-port") + words +
+                         QStringLiteral("来电猫参数设置不全。") +
+                         QStringLiteral(" 会员卡端口/dev/tangyue-no-such-reader") + words);
+    QCOMPARE(log, QStringLiteral("\r\n手机端口/dev/tangyue-no-such-port") + words +
+                      QStringLiteral("\r\n会员卡端口/dev/tangyue-no-such-reader") + words);
     QVERIFY(!DeviceHub::instance().state().cardLineOpen);
 }
 

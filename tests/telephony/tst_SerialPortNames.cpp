@@ -75,8 +75,8 @@ void tst_SerialPortNames::conflicts_data()
         << QStringList{"COM7", "关闭", "/dev/ttyUSB0"} << "手机连接端口和会员卡端口是不同的资源，不能相同。";
     QTest::newRow("card = caller-ID") << QStringList{"关闭", "/dev/ttyS0", "COM1"}
                                       << "会员卡连接端口和座机来电端口是不同的资源，不能相同。";
-    QTest::newRow("phone and caller-ID checked first") << QStringList{"COM1", "COM1", "COM1"}
-                                                       << "手机连接端口和座机来电端口是不同的资源，不能相同。";
+    QTest::newRow("phone and caller-ID checked first")
+        << QStringList{"COM1", "COM1", "COM1"} << "手机连接端口和座机来电端口是不同的资源，不能相同。";
 }
 
 void tst_SerialPortNames::conflicts()
@@ -91,13 +91,20 @@ void tst_SerialPortNames::centreAddress_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("plus and 86") << "+CSCA: \"+8613800731500\",145" << "8613800731500" << true;
-    QTest::newRow("86 without plus") << "+CSCA: \"8613800731500\",129" << "8613800731500" << true;
-    QTest::newRow("11 digits") << "+CSCA: \"13800731500\",129" << "13800731500" << false;
-    QTest::newRow("empty quotes") << "+CSCA: \"\",129" << "" << false;
-    QTest::newRow("no quotes") << "+CSCA: 8613800731500,145" << "" << false;
-    QTest::newRow("no closing quote") << "+CSCA: \"+8613800731500" << "" << false;
-    QTest::newRow("13 characters with a plus inside") << "+CSCA: \"861380+731500\",145" << "861380+731500" << false;
+    QTest::newRow("plus and 86") << "+CSCA: \"+8613800731500\",145"
+                                 << "8613800731500" << true;
+    QTest::newRow("86 without plus") << "+CSCA: \"8613800731500\",129"
+                                     << "8613800731500" << true;
+    QTest::newRow("11 digits") << "+CSCA: \"13800731500\",129"
+                               << "13800731500" << false;
+    QTest::newRow("empty quotes") << "+CSCA: \"\",129"
+                                  << "" << false;
+    QTest::newRow("no quotes") << "+CSCA: 8613800731500,145"
+                               << "" << false;
+    QTest::newRow("no closing quote") << "+CSCA: \"+8613800731500"
+                                      << "" << false;
+    QTest::newRow("13 characters with a plus inside") << "+CSCA: \"861380+731500\",145"
+                                                      << "861380+731500" << false;
 }
 
 void tst_SerialPortNames::centreAddress()

@@ -66,34 +66,61 @@ void tst_TelephonyWindows::settingsChecks_data()
     QTest::addColumn<QString>("message");
 
     const QString c = QStringLiteral("关闭");
-    QTest::newRow("phone and caller-ID on one port") << "save" << QStringList{"COM3", "com3", c} << "" << "" << "9600"
+    QTest::newRow("phone and caller-ID on one port") << "save" << QStringList{"COM3", "com3", c} << ""
+                                                     << ""
+                                                     << "9600"
                                                      << "手机连接端口和座机来电端口是不同的资源，不能相同。";
-    QTest::newRow("phone and card on one device path")
-        << "save" << QStringList{"/dev/ttyUSB0", c, "/dev/ttyUSB0"} << "" << "" << "9600"
-        << "手机连接端口和会员卡端口是不同的资源，不能相同。";
-    QTest::newRow("card and caller-ID on one port") << "phone" << QStringList{"COM1", "COM4", "COM4"} << "" << ""
-                                                    << "9600" << "会员卡连接端口和座机来电端口是不同的资源，不能相同。";
-    QTest::newRow("multi-line box refused") << "save" << QStringList{c, "COM2", c} << "多路接收盒" << "" << "9600"
+    QTest::newRow("phone and card on one device path") << "save" << QStringList{"/dev/ttyUSB0", c, "/dev/ttyUSB0"} << ""
+                                                       << ""
+                                                       << "9600"
+                                                       << "手机连接端口和会员卡端口是不同的资源，不能相同。";
+    QTest::newRow("card and caller-ID on one port") << "phone" << QStringList{"COM1", "COM4", "COM4"} << ""
+                                                    << ""
+                                                    << "9600"
+                                                    << "会员卡连接端口和座机来电端口是不同的资源，不能相同。";
+    QTest::newRow("multi-line box refused") << "save" << QStringList{c, "COM2", c} << "多路接收盒"
+                                            << ""
+                                            << "9600"
                                             << "该版本不支持多路接收盒。";
-    QTest::newRow("dedicated box needs 1200") << "save" << QStringList{c, "COM2", c} << "专用猫" << "57600"
-                                              << "9600" << "专用猫的速率请选择1200。";
-    QTest::newRow("caller-ID test without port") << "incall" << QStringList{c, c, c} << "专用猫" << "1200" << "9600"
+    QTest::newRow("dedicated box needs 1200") << "save" << QStringList{c, "COM2", c} << "专用猫"
+                                              << "57600"
+                                              << "9600"
+                                              << "专用猫的速率请选择1200。";
+    QTest::newRow("caller-ID test without port") << "incall" << QStringList{c, c, c} << "专用猫"
+                                                 << "1200"
+                                                 << "9600"
                                                  << "请选择来电端口。";
-    QTest::newRow("caller-ID test without kind") << "incall" << QStringList{c, "COM2", c} << "" << "1200" << "9600"
+    QTest::newRow("caller-ID test without kind") << "incall" << QStringList{c, "COM2", c} << ""
+                                                 << "1200"
+                                                 << "9600"
                                                  << "请选择来电设备。";
-    QTest::newRow("caller-ID speed empty") << "incall" << QStringList{c, "COM2", c} << "普通FSK猫" << "" << "9600"
+    QTest::newRow("caller-ID speed empty") << "incall" << QStringList{c, "COM2", c} << "普通FSK猫"
+                                           << ""
+                                           << "9600"
                                            << "请选择来电速率。";
-    QTest::newRow("caller-ID speed not a number") << "incall" << QStringList{c, "COM2", c} << "普通FSK猫" << "57k"
-                                                  << "9600" << "来电速率不是整数。";
-    QTest::newRow("caller-ID port unknown") << "incall" << QStringList{c, "COM51", c} << "普通FSK猫" << "57600"
-                                            << "9600" << "来电猫端口设置错误，没有找到！";
-    QTest::newRow("phone test without port") << "phone" << QStringList{c, c, c} << "" << "" << "9600"
+    QTest::newRow("caller-ID speed not a number") << "incall" << QStringList{c, "COM2", c} << "普通FSK猫"
+                                                  << "57k"
+                                                  << "9600"
+                                                  << "来电速率不是整数。";
+    QTest::newRow("caller-ID port unknown") << "incall" << QStringList{c, "COM51", c} << "普通FSK猫"
+                                            << "57600"
+                                            << "9600"
+                                            << "来电猫端口设置错误，没有找到！";
+    QTest::newRow("phone test without port") << "phone" << QStringList{c, c, c} << ""
+                                             << ""
+                                             << "9600"
                                              << "请选择手机连接端口。";
-    QTest::newRow("phone speed empty") << "phone" << QStringList{"COM1", c, c} << "" << "" << ""
+    QTest::newRow("phone speed empty") << "phone" << QStringList{"COM1", c, c} << ""
+                                       << ""
+                                       << ""
                                        << "请选择手机通讯速率。";
-    QTest::newRow("phone port unknown") << "phone" << QStringList{"COM0", c, c} << "" << "" << "9600"
+    QTest::newRow("phone port unknown") << "phone" << QStringList{"COM0", c, c} << ""
+                                        << ""
+                                        << "9600"
                                         << "手机连接端口处理错误。";
-    QTest::newRow("phone speed not a number") << "phone" << QStringList{"COM1", c, c} << "" << "" << "fast"
+    QTest::newRow("phone speed not a number") << "phone" << QStringList{"COM1", c, c} << ""
+                                              << ""
+                                              << "fast"
                                               << "手机通讯速率处理错误。";
 }
 
@@ -169,9 +196,11 @@ void tst_TelephonyWindows::phoneTest_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("phone answers") << false << QList<int>{} << QStringList{"连接成功。"};
     QTest::newRow("no phone, user stops")
-        << true << QList<int>{Prompt::No} << QStringList{"没有检测到手机，继续吗？", "连接失败！\r请检查端口设置、手机设置等。"};
+        << true << QList<int>{Prompt::No}
+        << QStringList{"没有检测到手机，继续吗？", "连接失败！\r请检查端口设置、手机设置等。"};
     QTest::newRow("no phone, user goes on")
-        << true << QList<int>{Prompt::Yes} << QStringList{"没有检测到手机，继续吗？", "连接失败！\r请检查端口设置、手机设置等。"};
+        << true << QList<int>{Prompt::Yes}
+        << QStringList{"没有检测到手机，继续吗？", "连接失败！\r请检查端口设置、手机设置等。"};
 }
 
 void tst_TelephonyWindows::phoneTest()

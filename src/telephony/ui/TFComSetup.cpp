@@ -43,7 +43,8 @@ bool isInteger(const QString &text)
 
 } // namespace
 
-TFComSetup::TFComSetup(QWidget *parent) : QDialog(parent)
+TFComSetup::TFComSetup(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFComSetup"));
     setWindowTitle(QStringLiteral("通讯设置"));
@@ -194,10 +195,11 @@ bool TFComSetup::save()
                                     "Comport2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      values);
         else
-            Sql::run(QStringLiteral("UPDATE S_ComSetup SET comPort = ?, ComRate = ?, isAutoRecieve = ?, IsBeepError = ?, "
-                                    "IsShowTel = ?, TelPort = ?, TelRate = ?, PortType3 = ?, userDefField3 = ?, "
-                                    "userDefField4 = ?, userDefField5 = ?, Comport2 = ?"),
-                     values);
+            Sql::run(
+                QStringLiteral("UPDATE S_ComSetup SET comPort = ?, ComRate = ?, isAutoRecieve = ?, IsBeepError = ?, "
+                               "IsShowTel = ?, TelPort = ?, TelRate = ?, PortType3 = ?, userDefField3 = ?, "
+                               "userDefField4 = ?, userDefField5 = ?, Comport2 = ?"),
+                values);
     } catch (const DbError &) {
         return false;
     }
@@ -258,10 +260,9 @@ void TFComSetup::BB_testIncallClick()
         Prompt::warning(message);
         return;
     }
-    WindowRegistry::open(QStringLiteral("TFTestIncall"),
-                         {{QStringLiteral("port"), port}, {QStringLiteral("rate"), rate.toInt()},
-                          {QStringLiteral("kind"), kind}},
-                         this);
+    WindowRegistry::open(
+        QStringLiteral("TFTestIncall"),
+        {{QStringLiteral("port"), port}, {QStringLiteral("rate"), rate.toInt()}, {QStringLiteral("kind"), kind}}, this);
 }
 
 void TFComSetup::BB_testPhoneClick()
@@ -287,33 +288,32 @@ void TFComSetup::BB_testPhoneClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DeviceHub &hub = DeviceHub::instance();
     const int baud = rate.toInt();
-    hub.runInBackground([&hub, port, baud] { return QVariant(int(PhoneLink(hub).openForPhoneTest(port, baud))); },
-                        this, [this, &hub, port](const QVariant &v) {
-                            const auto result = PhoneLink::PhoneTest(v.toInt());
-                            if (result == PhoneLink::PhoneTest::OpenFailed) {
-                                QApplication::restoreOverrideCursor();
-                                Prompt::warning(
-                                    QStringLiteral("%1不存在或者正被占用！").arg(SerialPortNames::label(port)));
-                                finishPhoneTest(false);
-                                return;
-                            }
-                            if (result == PhoneLink::PhoneTest::NoAnswer) {
-                                QApplication::restoreOverrideCursor();
-                                const bool goOn = Prompt::ask(QStringLiteral("没有检测到手机，继续吗？"));
-                                QApplication::setOverrideCursor(Qt::WaitCursor);
-                                if (!goOn) {
-                                    QApplication::restoreOverrideCursor();
-                                    finishPhoneTest(false);
-                                    return;
-                                }
-                            }
-                            hub.runInBackground(
-                                [&hub, port] { return QVariant(PhoneLink(hub).readCentreForTest(port)); }, this,
+    hub.runInBackground(
+        [&hub, port, baud] { return QVariant(int(PhoneLink(hub).openForPhoneTest(port, baud))); }, this,
+        [this, &hub, port](const QVariant &v) {
+            const auto result = PhoneLink::PhoneTest(v.toInt());
+            if (result == PhoneLink::PhoneTest::OpenFailed) {
+                QApplication::restoreOverrideCursor();
+                Prompt::warning(QStringLiteral("%1不存在或者正被占用！").arg(SerialPortNames::label(port)));
+                finishPhoneTest(false);
+                return;
+            }
+            if (result == PhoneLink::PhoneTest::NoAnswer) {
+                QApplication::restoreOverrideCursor();
+                const bool goOn = Prompt::ask(QStringLiteral("没有检测到手机，继续吗？"));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (!goOn) {
+                    QApplication::restoreOverrideCursor();
+                    finishPhoneTest(false);
+                    return;
+                }
+            }
+            hub.runInBackground([&hub, port] { return QVariant(PhoneLink(hub).readCentreForTest(port)); }, this,
                                 [this](const QVariant &ok) {
                                     QApplication::restoreOverrideCursor();
                                     finishPhoneTest(ok.toBool());
                                 });
-                        });
+        });
 }
 
 void TFComSetup::finishPhoneTest(bool ok)
@@ -328,7 +328,8 @@ void TFComSetup::finishPhoneTest(bool ok)
 
 void TFComSetup::BB_folderClick()
 {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择一个文件夹"), E_recordFolder->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("请选择一个文件夹"), E_recordFolder->text());
     if (!dir.isEmpty())
         E_recordFolder->setText(dir);
 }
@@ -338,7 +339,9 @@ void TFComSetup::BB_devicesClick()
     // No device manager to open here: list what the system reports about its serial ports instead.
     QStringList lines;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        lines << QStringLiteral("%1  %2 %3").arg(info.systemLocation(), info.manufacturer(), info.description()).trimmed();
+        lines << QStringLiteral("%1  %2 %3")
+                     .arg(info.systemLocation(), info.manufacturer(), info.description())
+                     .trimmed();
     Prompt::info(lines.isEmpty() ? QStringLiteral("系统中没有找到串口设备。")
                                  : QStringLiteral("系统中的串口设备：\n") + lines.join(QLatin1Char('\n')));
 }

@@ -13,7 +13,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-TFSmsState::TFSmsState(QWidget *parent) : QWidget(parent, Qt::Window)
+TFSmsState::TFSmsState(QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("TFSmsState"));
     setWindowTitle(QStringLiteral("待发箱"));
@@ -55,7 +56,10 @@ TFSmsState::~TFSmsState()
     }
 }
 
-void TFSmsState::FormCreate() { startDevices(); }
+void TFSmsState::FormCreate()
+{
+    startDevices();
+}
 
 void TFSmsState::startDevices()
 {
@@ -83,7 +87,10 @@ void TFSmsState::setStatusText(const QString &text)
     m_statusPanel->setToolTip(text);
 }
 
-QString TFSmsState::statusText() const { return m_statusPanel->text(); }
+QString TFSmsState::statusText() const
+{
+    return m_statusPanel->text();
+}
 
 void TFSmsState::closeEvent(QCloseEvent *event)
 {

@@ -11,7 +11,10 @@
 #include <QVBoxLayout>
 
 TFTestIncall::TFTestIncall(const QString &port, int rate, const QString &kind, QWidget *parent)
-    : QDialog(parent), m_port(port), m_rate(rate), m_kind(kind)
+    : QDialog(parent)
+    , m_port(port)
+    , m_rate(rate)
+    , m_kind(kind)
 {
     setObjectName(QStringLiteral("TFTestIncall"));
     setWindowTitle(QStringLiteral("来电测试结果"));
@@ -33,7 +36,10 @@ TFTestIncall::TFTestIncall(const QString &port, int rate, const QString &kind, Q
     connect(&DeviceHub::instance(), &DeviceHub::testLine, this, &TFTestIncall::addLine);
 }
 
-TFTestIncall::~TFTestIncall() { DeviceHub::instance().setTestMode(false); }
+TFTestIncall::~TFTestIncall()
+{
+    DeviceHub::instance().setTestMode(false);
+}
 
 void TFTestIncall::done(int result)
 {
@@ -41,9 +47,15 @@ void TFTestIncall::done(int result)
     QDialog::done(result);
 }
 
-void TFTestIncall::addLine(const QString &line) { Memo1->appendPlainText(line); }
+void TFTestIncall::addLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
 
-QString TFTestIncall::memoText() const { return Memo1->toPlainText(); }
+QString TFTestIncall::memoText() const
+{
+    return Memo1->toPlainText();
+}
 
 void TFTestIncall::BB_startClick()
 {
@@ -83,7 +95,8 @@ void TFTestIncall::BB_startClick()
                 lines << QStringLiteral("等待电话呼入......");
             return QVariant(QVariantList{lines, keepTesting});
         },
-        this, [this](const QVariant &v) {
+        this,
+        [this](const QVariant &v) {
             const QVariantList result = v.toList();
             for (const QString &line : result.value(0).toStringList())
                 addLine(line);

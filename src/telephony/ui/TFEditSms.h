@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+
+// "编辑短信": the text of one queued message; the length is shown as the phone will count it.
+class TFEditSms : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFEditSms(qint64 readySmsId, QWidget *parent = nullptr);
+
+    // "(中文：<n>/70)" or "(英文：<n>/160)".
+    static QString lengthText(const QString &text);
+
+    void BB_saveClick();
+
+private:
+    qint64 m_id;
+    QLabel *m_length;
+    QPlainTextEdit *m_text;
+};
