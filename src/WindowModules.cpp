@@ -6,11 +6,17 @@
 
 #include "app/ui/AppWindows.h"
 
+#include "customers/ui/CustomersWindows.h"
+
 #include "mail/ui/MailWindows.h"
+
+#include "customers/ui/SearchWindows.h"
 
 void registerAllWindows()
 {
     registerTelephonyWindows();
     registerAppWindows();
+    registerCustomersWindows();
     registerMailWindows();
+    registerSearchWindows();
 }

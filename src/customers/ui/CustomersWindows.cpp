@@ -1,0 +1,25 @@
+#include "CustomersWindows.h"
+
+#include "TFEditPerson.h"
+#include "TFEditType.h"
+#include "TFManContact.h"
+#include "TFManPerson.h"
+#include "TFManType.h"
+#include "TFSaveAsNode.h"
+#include "TFselectNode.h"
+
+#include "app/ui/WindowRegistry.h"
+
+void registerCustomersWindows()
+{
+    WindowRegistry::add(QStringLiteral("TFEditPerson"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFEditPerson(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFManPerson"), [](QWidget *parent, const QVariantMap &) { return new TFManPerson(parent); });
+    WindowRegistry::add(QStringLiteral("TFManContact"), [](QWidget *parent, const QVariantMap &) { return new TFManContact(parent); });
+    WindowRegistry::add(QStringLiteral("TFManType"), [](QWidget *parent, const QVariantMap &) { return new TFManType(parent); });
+    WindowRegistry::add(QStringLiteral("TFEditType"), [](QWidget *parent, const QVariantMap &args) {
+        return new TFEditType(args.value(QStringLiteral("typeId")).toLongLong(), parent);
+    });
+    WindowRegistry::add(QStringLiteral("TFSaveAsNode"), [](QWidget *parent, const QVariantMap &) { return new TFSaveAsNode(parent); });
+    WindowRegistry::add(QStringLiteral("TFselectNode"), [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// Registers the customer windows with WindowRegistry. Arguments they accept:
+//   "TFEditPerson"  {"customId": id} edits that customer; {"nodeId": n, "nodeName": s} (or nothing: the
+//                   default category of nodeid.ini) adds one; optional "title". Accepted when it saved.
+//   "TFManPerson"   none.
+//   "TFManContact"  none; Accepted when the tree or the default category changed.
+//   "TFManType"     none.  "TFEditType" {"typeId": id} or none to add.
+//   "TFSaveAsNode", "TFselectNode"  none; after Accepted the dialog's property "nodeId" holds the choice
+//                   (use WindowRegistry::create and exec to read it).
+void registerCustomersWindows();

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QVariantMap>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+// The customer editor. Opened with {"customId": id} to edit, or with {"nodeId": n, "nodeName": s} (or no
+// arguments: the default category) to add. Accepted when at least one save succeeded; saved(id) tells the
+// owning list which row to re-read.
+class TFEditPerson : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFEditPerson(const QVariantMap &args = {}, QWidget *parent = nullptr);
+
+    // The box of a column ("CustomName", "mobileNo", ...): a QLineEdit, QComboBox or QPlainTextEdit.
+    QWidget *box(const QString &column) const;
+    void setText(const QString &column, const QString &text);
+    QString text(const QString &column) const;
+    qint64 customId() const { return m_customId; }
+    bool isAddMode() const { return m_customId == 0; }
+    bool isModified() const;
+    QComboBox *categoryBox() const { return m_category; }
+    QTabWidget *upperPages() const { return m_upper; }
+    QTabWidget *lowerPages() const { return m_lower; }
+    QPushButton *button(const QString &objectName) const;
+    QString expiryPrompt() const;
+
+    void EditState(qint64 customId);
+    bool save(); // shared by the save buttons and the questions
+
+public slots:
+    void BB_appendClick();
+    void BB_saveClick();
+    void BB_saveCloseClick();
+
+signals:
+    void saved(qint64 customId);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum class Kind { Line, Combo, EditCombo, Date, Memo, Number, Money };
+    struct Field {
+        QString column;
+        QString label;
+        Kind kind;
+        QWidget *widget = nullptr;
+        QLabel *labelWidget = nullptr;
+    };
+
+    void buildUi();
+    QWidget *buildPage(const QList<int> &fields);
+    void addField(const QString &column, const QString &label, Kind kind);
+    void loadRow(const QVariantMap &row);
+    void clearMarks();
+    void applyRights();
+    void applyCardKind();
+    void refreshLowerPages();
+    void refreshSameCompany();
+    void refreshCounts();
+    void enableSavedOnly(bool saved);
+    void openWindow(const QString &name, const QVariantMap &args = {});
+    bool closeQuestion();
+    void storeFaceNum();
+
+    // Field rules on leaving a box.
+    void mobileLeft();
+    void nameLeft();
+    void telephoneLeft();
+    void identityLeft();
+    void birthdayChanged();
+    void lunarChanged();
+    void cityLeft();
+    void areaCodeLeft();
+    void companyLeft();
+    void showDuplicates(const QList<qint64> &ids);
+
+    QList<Field> m_fields;
+    QHash<QString, int> m_byColumn;
+    QHash<QString, QString> m_loaded; // column -> text as loaded (lower-case keys)
+    qint64 m_customId = 0;
+    qint64 m_nodeId = 0;
+    bool m_anySaved = false;
+    bool m_closing = false;
+    bool m_mobileChanged = false;
+    bool m_telChanged = false;
+    bool m_birthChanged = false;
+    bool m_expiryChanged = false;
+    bool m_inLookup = false;
+    QString m_lastMobile;
+    QString m_lastCompany;
+    QString m_lastCity;
+    QString m_lastArea;
+    QString m_lastIdentity;
+    int m_faceNum = 0;
+
+    QComboBox *m_category = nullptr;
+    QComboBox *m_lunarYear = nullptr;
+    QComboBox *m_lunarMonth = nullptr;
+    QComboBox *m_lunarDay = nullptr;
+    QLabel *m_expiry = nullptr;
+    QTabWidget *m_upper = nullptr;
+    QTabWidget *m_lower = nullptr;
+    QTableWidget *m_follow = nullptr;
+    QTableWidget *m_notice = nullptr;
+    QTableWidget *m_remark = nullptr;
+    QTableWidget *m_sales = nullptr;
+    QTableWidget *m_sameCompany = nullptr;
+    QHash<QString, QPushButton *> m_buttons;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QSet>
+
+class CategoryTreeWidget;
+class DataGrid;
+class PagedQueryModel;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// The customer list: the category tree on the left, the customers of the selected category and all its
+// descendants on the right, counters for shared mobile numbers and customers not contacted for n days.
+class TFManPerson : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFManPerson(QWidget *parent = nullptr);
+    ~TFManPerson() override;
+
+    CategoryTreeWidget *tree() const { return m_tree; }
+    DataGrid *grid() const { return m_grid; }
+    PagedQueryModel *model() const { return m_model; }
+    QLabel *sharedLabel() const { return m_sharedLabel; }
+    QLabel *notContactedLabel() const { return m_notContactedLabel; }
+    QLabel *countLabel() const { return m_count; }
+    QLineEdit *daysBox() const { return m_days; }
+    QPushButton *button(const QString &objectName) const;
+    // The selected customers' keys (the current one when none is selected).
+    QList<qint64> selectedIds() const;
+    void selectCategory(qint64 id);
+
+public slots:
+    void BB_appendClick();
+    void BB_editClick();
+    void BB_deleteClick();
+    void BB_clearClick();
+    void BB_smsClick();
+    void BB_repeatClick();
+    void BB_fillTypeClick();
+    void BB_moveClick();
+    void BB_manageClick();
+    void BB_exportClick();
+    void daysEdited();
+    void showNotContacted();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openGrid(bool onlyNotContacted = false);
+    void recount();
+    void deleteIds(const QList<qint64> &ids);
+    void locate(qint64 customId);
+    QPushButton *addButton(const char *name, const QString &text, void (TFManPerson::*slot)());
+
+    CategoryTreeWidget *m_tree;
+    DataGrid *m_grid;
+    PagedQueryModel *m_model;
+    QLabel *m_sharedLabel;
+    QLabel *m_notContactedLabel;
+    QLabel *m_count;
+    QLabel *m_green = nullptr;
+    QLineEdit *m_days;
+    QMenu *m_menu;
+    QHash<QString, QPushButton *> m_buttons;
+    QSet<qint64> m_shared;
+    int m_daysLimit = 0;
+    QString m_lastFilter;
+    QVariantList m_lastValues;
+};
