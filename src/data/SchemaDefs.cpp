@@ -183,15 +183,15 @@ QList<TableDef> makeBaseTables()
     // Serial line and device settings; a single row.
     t << table("S_ComSetup",
                {{
-                   text("comPort", 10),
+                   text("comPort", 255),
                    integer("ComRate"),
                    yesNo("isAutoRecieve"),
                    yesNo("IsBeepError"),
                    yesNo("IsShowTel"),
-                   text("TelPort", 10),
+                   text("TelPort", 255),
                    text("TelRate", 10),
                    text("PortType3", 20),
-                   text("Comport2", 10),
+                   text("Comport2", 255),
                    integer("faceNum"),
                    text("userDefField1", 50),  // days limit of the not-contacted filter
                    text("userDefField2", 255), // caller-ID command that last worked
