@@ -1,7 +1,167 @@
 #include "cli/CliCommands.h"
 
+#include "common/AppHome.h"
+#include "common/Dates.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "telephony/DeviceHub.h"
+#include "telephony/SmsQueuePacing.h"
+#include "telephony/SmsSender.h"
+
+#include <QDateTime>
+#include <QThread>
+
 namespace CliCommands {
+namespace {
+
+const char *const Usage = "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]";
+
+struct Options {
+    bool once = false;
+    QString port;
+    int rate = 0;
+    SmsQueue::Carrier carrier = SmsQueue::Carrier::All;
+};
+
+bool parse(const QStringList &args, Options &o, QString &error)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--once")) {
+            o.once = true;
+        } else if (a == QLatin1String("--port") && i + 1 < args.size()) {
+            o.port = args[++i];
+        } else if (a == QLatin1String("--rate") && i + 1 < args.size()) {
+            bool ok = false;
+            o.rate = args[++i].toInt(&ok);
+            if (!ok || o.rate <= 0) {
+                error = QStringLiteral("--rate must be a positive number");
+                return false;
+            }
+        } else if (a == QLatin1String("--carrier") && i + 1 < args.size()) {
+            const QString c = args[++i];
+            if (c == QStringLiteral("联通"))
+                o.carrier = SmsQueue::Carrier::Unicom;
+            else if (c == QStringLiteral("移动"))
+                o.carrier = SmsQueue::Carrier::Mobile;
+            else if (c != QStringLiteral("全部")) {
+                error = QStringLiteral("--carrier must be 全部, 联通 or 移动");
+                return false;
+            }
+        } else {
+            error = QString::fromLatin1(Usage);
+            return false;
+        }
+    }
+    return true;
+}
+
+int runQueue(Context &c)
+{
+    Options o;
+    QString error;
+    if (!parse(c.args, o, error)) {
+        c.err << error << Qt::endl;
+        return 2;
+    }
+    if (!c.openDatabase())
+        return 1;
+    DataModule &dm = DataModule::instance();
+    const QString port = o.port.isEmpty() ? dm.comSetup(QStringLiteral("comPort")).toString() : o.port;
+    int rate = o.rate > 0 ? o.rate : dm.comSetup(QStringLiteral("ComRate")).toInt();
+    if (rate <= 0)
+        rate = 9600;
+    if (port.trimmed().isEmpty() || port == QStringLiteral("关闭")) {
+        c.err << QStringLiteral("手机端口没有设置：请在通讯设置中设置手机端口，或者用 --port 指定。") << Qt::endl;
+        return 1;
+    }
+    DeviceHub &hub = DeviceHub::instance();
+    hub.updateState([&](CommState &s) {
+        s.phonePort = port;
+        s.phoneRate = rate;
+        s.isBeepError = dm.comSetup(QStringLiteral("IsBeepError")).toBool();
+        s.isAutoRecieve = dm.comSetup(QStringLiteral("isAutoRecieve")).toBool();
+    });
+    const SmsQueuePacing pacing = SmsQueuePacing::load(AppHome::filePath(SmsQueuePacing::fileName()));
+
+    int status = 0;
+    for (;;) {
+        try {
+            const QList<SmsQueue::QueuedSms> unknown = SmsQueue::unknownState();
+            if (!unknown.isEmpty())
+                c.out << QStringLiteral("有%1条短信发送状态未知，不会自动重发，请在待发箱中处理。").arg(unknown.size()) << Qt::endl;
+        } catch (const DbError &e) {
+            c.err << e.message() << Qt::endl;
+            return 1;
+        }
+        SmsSender sender(hub);
+        // One line per message: the number, the result and what the phone said.
+        QString line;
+        QObject::connect(&sender, &SmsSender::memo, [&](const QString &text, bool newLine) {
+            if (!newLine)
+                return; // pacing dots
+            if (text.startsWith(QStringLiteral("正在发送:"))) {
+                line = text;
+            } else if (!line.isEmpty()) {
+                line += QLatin1Char(' ') + text;
+            } else {
+                c.out << text << Qt::endl;
+            }
+        });
+        QObject::connect(&sender, &SmsSender::messageSettled, [&](qint64 id, bool ok) {
+            c.out << id << ' ' << (ok ? QStringLiteral("是") : QStringLiteral("否")) << ' ' << line << Qt::endl;
+            line.clear();
+        });
+        SmsSender::Settings s;
+        s.carrier = o.carrier;
+        s.totalCount = pacing.totalCountValue();
+        s.intervalSeconds = pacing.intervalValue();
+        s.linkFirst = true;
+        const SmsSender::End end = sender.run(s);
+        if (!line.isEmpty())
+            c.out << line << Qt::endl;
+        if (end == SmsSender::End::Failed) {
+            status = 1;
+            break;
+        }
+        if (end != SmsSender::End::Paused || o.once)
+            break;
+        if (pacing.waitMin.trimmed().isEmpty()) {
+            c.out << QStringLiteral("暂停时间为0") << Qt::endl;
+            break;
+        }
+        bool ok = false;
+        const int minutes = pacing.waitMin.trimmed().toInt(&ok);
+        if (!ok) {
+            c.out << QStringLiteral("暂停时间不是数字，请检查") << Qt::endl;
+            break;
+        }
+        if (minutes <= 0) {
+            c.out << QStringLiteral("暂停时间为0") << Qt::endl;
+            break;
+        }
+        c.out << QStringLiteral("暂停%1分钟后开始发送（开始时间%2）")
+                     .arg(minutes)
+                     .arg(Dates::display(QDateTime::currentDateTime()))
+              << Qt::endl;
+        QThread::sleep(ulong(minutes) * 60);
+    }
+    DeviceHub::shutdown();
+    return status;
+}
+
+} // namespace
+
 void registerSmsCommands()
 {
+    add(QStringLiteral("sms-queue"),
+        QStringLiteral("sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "
+                       "through the phone"),
+        [](Context &c) {
+            if (c.args.value(0) == QLatin1String("run"))
+                return runQueue(c);
+            c.err << Usage << Qt::endl;
+            return 2;
+        });
 }
 } // namespace CliCommands

@@ -1,5 +1,7 @@
 #include "TFSmsState.h"
 
+#include "SmsQueuePanel.h"
+
 #include "common/Prompt.h"
 #include "data/DataModule.h"
 #include "telephony/CardChannel.h"
@@ -21,6 +23,8 @@ TFSmsState::TFSmsState(QWidget *parent)
     resize(720, 480);
 
     auto *layout = new QVBoxLayout(this);
+    auto *queue = new SmsQueuePanel(this);
+    layout->addWidget(queue, 2);
     auto *panel = new QGroupBox(QStringLiteral("系统提示"), this);
     auto *panelLayout = new QVBoxLayout(panel);
     M_result = new QPlainTextEdit(panel);
@@ -41,6 +45,7 @@ TFSmsState::TFSmsState(QWidget *parent)
     DeviceHub &hub = DeviceHub::instance();
     connect(&hub, &DeviceHub::logLine, this, &TFSmsState::appendResult);
     connect(&hub, &DeviceHub::statusText, this, &TFSmsState::setStatusText);
+    connect(queue, &SmsQueuePanel::resultLine, this, &TFSmsState::appendResult);
     FormCreate();
 }
 

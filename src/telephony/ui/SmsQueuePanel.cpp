@@ -1,0 +1,452 @@
+#include "SmsQueuePanel.h"
+
+#include "TFEditSms.h"
+#include "common/AppHome.h"
+#include "common/Dates.h"
+#include "common/Prompt.h"
+#include "data/DataModule.h"
+#include "data/DbError.h"
+#include "data/PagedQueryModel.h"
+#include "telephony/DeviceHub.h"
+#include "telephony/SmsQueuePacing.h"
+#include "telephony/TSMSTrd.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kUnknown = QStringLiteral("发送状态未知");
+
+QLineEdit *digitsEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(60);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
+    return e;
+}
+
+} // namespace
+
+SmsQueuePanel::SmsQueuePanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SmsQueuePanel"));
+    buildUi();
+    const SmsQueuePacing pacing = SmsQueuePacing::load(AppHome::filePath(SmsQueuePacing::fileName()));
+    edtTotalCount->setText(pacing.totalCount);
+    edtWaitMin->setText(pacing.waitMin);
+    edtInterval->setText(pacing.interval);
+    for (QLineEdit *e : {edtTotalCount, edtWaitMin, edtInterval})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_pacingChanged = true; });
+    connect(edtInterval, &QLineEdit::textChanged, this, &SmsQueuePanel::stat_rec);
+    connect(&SmsQueue::Notifier::instance(), &SmsQueue::Notifier::queueChanged, this, [this] {
+        if (!isSending())
+            refreshGrid();
+    });
+    // Duplicates go and the view opens once the window has connected its memo.
+    QTimer::singleShot(0, this, &SmsQueuePanel::refreshGrid);
+}
+
+SmsQueuePanel::~SmsQueuePanel()
+{
+    if (m_thread) {
+        m_thread->requestStop();
+        m_thread->wait();
+    }
+    if (m_pacingChanged) {
+        SmsQueuePacing p;
+        p.totalCount = edtTotalCount->text();
+        p.waitMin = edtWaitMin->text();
+        p.interval = edtInterval->text();
+        p.save(AppHome::filePath(SmsQueuePacing::fileName()));
+    }
+}
+
+void SmsQueuePanel::buildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *box = new QGroupBox(QStringLiteral("待发送短信列表"), this);
+    auto *boxLayout = new QVBoxLayout(box);
+
+    auto *filter = new QHBoxLayout;
+    RB_all = new QRadioButton(QStringLiteral("全部"), box);
+    RB_lt = new QRadioButton(QStringLiteral("联通"), box);
+    RB_yd = new QRadioButton(QStringLiteral("移动"), box);
+    RB_all->setObjectName(QStringLiteral("RB_all"));
+    RB_lt->setObjectName(QStringLiteral("RB_lt"));
+    RB_yd->setObjectName(QStringLiteral("RB_yd"));
+    RB_all->setChecked(true);
+    auto *group = new QButtonGroup(this);
+    for (QRadioButton *rb : {RB_all, RB_lt, RB_yd}) {
+        group->addButton(rb);
+        filter->addWidget(rb);
+    }
+    connect(group, &QButtonGroup::buttonClicked, this, [this] { reopen(); });
+    lblRepeat = new QLabel(box);
+    lblRepeat->setObjectName(QStringLiteral("lblRepeat"));
+    filter->addStretch(1);
+    filter->addWidget(lblRepeat);
+    boxLayout->addLayout(filter);
+
+    m_model = new PagedQueryModel(this);
+    m_model->setSource(
+        QStringLiteral("Ready_sms"), QStringLiteral("ReadySmsId"),
+        {{QStringLiteral("ReadySmsId"), QStringLiteral("ReadySmsId"), QStringLiteral("序号")},
+         {QStringLiteral("CustomName"), QStringLiteral("CustomName"), QStringLiteral("姓名")},
+         {QStringLiteral("MobileNo"), QStringLiteral("MobileNo"), QStringLiteral("手机号码")},
+         {QStringLiteral("MobileType"), QStringLiteral("MobileType"), QStringLiteral("类型")},
+         {QStringLiteral("SmsInfo"), QStringLiteral("SmsInfo"), QStringLiteral("短信内容")},
+         {QStringLiteral("NodeName"), QStringLiteral("NodeName"), QStringLiteral("分类")},
+         {QStringLiteral("State"),
+          QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM S_SmsSending c WHERE c.ReadySmsId = Ready_sms.ReadySmsId) "
+                         "THEN '发送状态未知' ELSE '' END"),
+          QStringLiteral("状态")}});
+    m_model->setSortKeys({{QStringLiteral("ReadySmsId"), false}});
+    m_model->setRowStyler([this](const QVariantList &values, const QVariant &key) {
+        PagedQueryModel::RowStyle s;
+        if (values.value(6).toString() == kUnknown)
+            s.foreground = QColor(Qt::darkYellow);
+        else if (m_repeated.contains(key.toLongLong()))
+            s.foreground = QColor(Qt::red);
+        return s;
+    });
+    DBGE_wait = new QTableView(box);
+    DBGE_wait->setObjectName(QStringLiteral("DBGE_wait"));
+    DBGE_wait->setModel(m_model);
+    DBGE_wait->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGE_wait->setContextMenuPolicy(Qt::CustomContextMenu);
+    DBGE_wait->horizontalHeader()->setStretchLastSection(true);
+    connect(DBGE_wait, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
+    connect(DBGE_wait, &QTableView::doubleClicked, this, [this] { editCurrent(); });
+    boxLayout->addWidget(DBGE_wait, 1);
+    E_Result = new QLabel(box);
+    E_Result->setObjectName(QStringLiteral("E_Result"));
+    boxLayout->addWidget(E_Result);
+    layout->addWidget(box, 1);
+
+    auto *pacing = new QGridLayout;
+    edtTotalCount = digitsEdit(QStringLiteral("edtTotalCount"), this);
+    edtWaitMin = digitsEdit(QStringLiteral("edtWaitMin"), this);
+    edtInterval = digitsEdit(QStringLiteral("edtInterval"), this);
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("群发"), this));
+    row1->addWidget(edtTotalCount);
+    row1->addWidget(new QLabel(QStringLiteral("条后暂停"), this));
+    row1->addWidget(edtWaitMin);
+    row1->addWidget(new QLabel(QStringLiteral("分钟。"), this));
+    row1->addWidget(new QLabel(QStringLiteral("两条短信之间间隔"), this));
+    row1->addWidget(edtInterval);
+    row1->addWidget(new QLabel(QStringLiteral("秒。"), this));
+    row1->addStretch(1);
+    pacing->addLayout(row1, 0, 0);
+    auto *note = new QLabel(
+        QStringLiteral("注意：工信部规定09年6月中旬起所有的手机非节假日每小时不能超过200条，每天总量不能超过1000条，节假日每小时不能"
+                       "超过500条，每天总量不能超过2000条。请根据实际情况设置每条短信的间隔和群发后的暂停时间。由此带来的不便请广大"
+                       "用户谅解。"),
+        this);
+    note->setWordWrap(true);
+    pacing->addWidget(note, 1, 0);
+    layout->addLayout(pacing);
+
+    auto *buttons = new QHBoxLayout;
+    m_progress = new QProgressBar(this);
+    BB_DealSms = new QPushButton(QStringLiteral("开始发送"), this);
+    BB_DealSms->setObjectName(QStringLiteral("BB_DealSms"));
+    BB_StopSms = new QPushButton(QStringLiteral("停止发送"), this);
+    BB_StopSms->setObjectName(QStringLiteral("BB_StopSms"));
+    BB_StopSms->setEnabled(false);
+    buttons->addWidget(m_progress, 1);
+    buttons->addWidget(BB_DealSms);
+    buttons->addWidget(BB_StopSms);
+    layout->addLayout(buttons);
+    connect(BB_DealSms, &QPushButton::clicked, this, &SmsQueuePanel::BB_DealSmsClick);
+    connect(BB_StopSms, &QPushButton::clicked, this, &SmsQueuePanel::BB_StopSmsClick);
+
+    tmrWaitMin = new QTimer(this);
+    tmrWaitMin->setInterval(60000);
+    connect(tmrWaitMin, &QTimer::timeout, this, &SmsQueuePanel::pauseTick);
+}
+
+SmsQueue::Carrier SmsQueuePanel::carrier() const
+{
+    if (RB_lt->isChecked())
+        return SmsQueue::Carrier::Unicom;
+    if (RB_yd->isChecked())
+        return SmsQueue::Carrier::Mobile;
+    return SmsQueue::Carrier::All;
+}
+
+bool SmsQueuePanel::isSending() const { return m_thread != nullptr; }
+
+void SmsQueuePanel::refreshGrid()
+{
+    try {
+        const int removed = SmsQueue::removeExactDuplicates();
+        if (removed > 0)
+            emit resultLine(QStringLiteral("手机号码和短信内容完全重复的记录：%1 条，已删除，时间：%2")
+                                .arg(removed)
+                                .arg(Dates::display(QDateTime::currentDateTime())));
+        countRepeats();
+        SmsQueue::takeAddFlag();
+    } catch (const DbError &e) {
+        emit resultLine(e.message());
+    }
+    reopen();
+}
+
+void SmsQueuePanel::countRepeats()
+{
+    const QList<qint64> ids = SmsQueue::repeatedIds();
+    m_repeated = QSet<qint64>(ids.begin(), ids.end());
+    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：%1").arg(ids.size()));
+    lblRepeat->setStyleSheet(ids.isEmpty() ? QString() : QStringLiteral("color: red"));
+}
+
+void SmsQueuePanel::reopen()
+{
+    const SmsQueue::Carrier c = carrier();
+    m_model->setFilter(c == SmsQueue::Carrier::All ? QString() : QStringLiteral("MobileType = ?"),
+                       SmsQueue::carrierFilterValues(c));
+    m_model->reload();
+    stat_rec();
+}
+
+void SmsQueuePanel::stat_rec()
+{
+    const qint64 n = m_model->rowCount();
+    E_Result->setText(SmsQueuePacing::estimate(n, SmsQueuePacing::number(edtInterval->text())));
+    emit waitingCountChanged(n);
+}
+
+void SmsQueuePanel::setIdle(bool idle)
+{
+    BB_DealSms->setEnabled(idle);
+    BB_StopSms->setEnabled(!idle);
+}
+
+void SmsQueuePanel::BB_DealSmsClick()
+{
+    if (isSending())
+        return;
+    if (m_model->rowCount() == 0) {
+        emit resultLine(QStringLiteral("没有待发送短信"));
+        return;
+    }
+    tmrWaitMin->stop();
+    startRun();
+}
+
+void SmsQueuePanel::startRun()
+{
+    SmsSender::Settings s;
+    s.carrier = carrier();
+    s.totalCount = SmsQueuePacing::number(edtTotalCount->text());
+    s.intervalSeconds = SmsQueuePacing::number(edtInterval->text());
+    s.beepOnError = DeviceHub::instance().state().isBeepError;
+    s.linkFirst = true;
+    auto *trd = new TSMSTrd(DeviceHub::instance(), s, nullptr, this);
+    m_thread = trd;
+    SmsSender *sender = trd->sender();
+    // The pacing dots arrive as their own short lines.
+    connect(sender, &SmsSender::memo, this, [this](const QString &t) { emit resultLine(t); });
+    connect(sender, &SmsSender::progress, this, [this](int n) {
+        m_progress->setValue(n);
+        reopen();
+    });
+    connect(sender, &SmsSender::errorBeep, this, [] {
+        for (int i = 0; i < 4; ++i)
+            QApplication::beep();
+    });
+    connect(sender, &SmsSender::ended, this, &SmsQueuePanel::runEnded, Qt::QueuedConnection);
+    connect(trd, &QThread::finished, trd, &QObject::deleteLater);
+    m_progress->setRange(0, int(qMin<qint64>(m_model->rowCount(), INT_MAX)));
+    m_progress->setValue(0);
+    setIdle(false);
+    trd->start();
+}
+
+void SmsQueuePanel::runEnded(int end)
+{
+    if (m_thread)
+        m_thread->wait();
+    m_thread = nullptr;
+    setIdle(true);
+    refreshGrid();
+    if (SmsSender::End(end) == SmsSender::End::Paused)
+        startPause();
+    emit dashboardRefresh();
+}
+
+void SmsQueuePanel::startPause()
+{
+    const QString wait = edtWaitMin->text().trimmed();
+    bool ok = false;
+    const int minutes = wait.toInt(&ok);
+    if (wait.isEmpty()) {
+        Prompt::info(QStringLiteral("暂停时间为0"));
+        return;
+    }
+    if (!ok) {
+        Prompt::info(QStringLiteral("暂停时间不是数字，请检查"));
+        return;
+    }
+    if (minutes <= 0)
+        return; // the run ended: the buttons are idle again
+    emit resultLine(QStringLiteral("暂停%1分钟后开始发送（开始时间%2）")
+                        .arg(minutes)
+                        .arg(Dates::display(QDateTime::currentDateTime())));
+    m_pauseCount = 0;
+    m_pauseMemo.clear();
+    tmrWaitMin->start();
+}
+
+void SmsQueuePanel::pauseTick()
+{
+    ++m_pauseCount;
+    bool ok = false;
+    const int minutes = edtWaitMin->text().trimmed().toInt(&ok);
+    if (!ok || m_pauseCount >= minutes) {
+        m_pauseCount = 0;
+        tmrWaitMin->stop();
+        BB_DealSmsClick();
+        return;
+    }
+    emit resultLine(QStringLiteral("已暂停%1分钟").arg(m_pauseCount));
+}
+
+void SmsQueuePanel::BB_StopSmsClick()
+{
+    // The run ends after the message in hand; runEnded() returns the buttons to idle.
+    tmrWaitMin->stop();
+    if (m_thread) {
+        BB_StopSms->setEnabled(false);
+        m_thread->requestStop();
+    } else {
+        setIdle(true);
+    }
+}
+
+QList<qint64> SmsQueuePanel::selectedIds() const
+{
+    QList<qint64> ids;
+    const QModelIndexList rows = DBGE_wait->selectionModel()->selectedRows();
+    for (const QModelIndex &i : rows)
+        ids.append(m_model->keyAt(i.row()).toLongLong());
+    if (ids.isEmpty() && DBGE_wait->currentIndex().isValid())
+        ids.append(m_model->keyAt(DBGE_wait->currentIndex().row()).toLongLong());
+    return ids;
+}
+
+void SmsQueuePanel::showMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    const bool any = m_model->rowCount() > 0;
+    QAction *del = menu.addAction(QStringLiteral("删除所选(&D)"), this, &SmsQueuePanel::deleteSelected);
+    menu.addAction(QStringLiteral("清除全部(&A)"), this, &SmsQueuePanel::clearAll);
+    menu.addAction(QStringLiteral("删除手机号码重复行(&R)"), this, &SmsQueuePanel::deleteRepeats);
+    QAction *edit = menu.addAction(QStringLiteral("修改短信(&M)"), this, &SmsQueuePanel::editCurrent);
+    QAction *resend = menu.addAction(QStringLiteral("重新发送状态未知的短信(&U)"), this, &SmsQueuePanel::resendUnknown);
+    menu.addAction(QStringLiteral("刷新(&L)"), this, &SmsQueuePanel::refreshGrid);
+    del->setEnabled(any);
+    edit->setEnabled(any);
+    resend->setEnabled(any);
+    menu.exec(DBGE_wait->viewport()->mapToGlobal(pos));
+}
+
+void SmsQueuePanel::deleteSelected()
+{
+    try {
+        SmsQueue::remove(selectedIds());
+        countRepeats();
+    } catch (const DbError &e) {
+        Prompt::error(QStringLiteral("删除出错。\r\n") + e.message());
+    }
+    reopen();
+}
+
+void SmsQueuePanel::clearAll()
+{
+    if (!Prompt::ask(QStringLiteral("确定要删除所有的待发消息吗？")))
+        return;
+    if (isSending()) {
+        Prompt::warning(QStringLiteral("正在发送短信，请先停止发送。"));
+        return;
+    }
+    try {
+        SmsQueue::removeAll();
+    } catch (const DbError &e) {
+        Prompt::error(QStringLiteral("删除出错。\r\n") + e.message());
+    }
+    m_repeated.clear();
+    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：0"));
+    lblRepeat->setStyleSheet(QString());
+    reopen();
+}
+
+void SmsQueuePanel::deleteRepeats()
+{
+    try {
+        const int n = SmsQueue::removeRepeatedNumbers();
+        Prompt::info(n > 0 ? QStringLiteral("手机号码重复的记录：%1 条，已删除。").arg(n) : QStringLiteral("没有重复记录。"));
+        countRepeats();
+    } catch (const DbError &e) {
+        Prompt::error(QStringLiteral("删除出错。\r\n") + e.message());
+    }
+    reopen();
+}
+
+void SmsQueuePanel::editCurrent()
+{
+    const QModelIndex current = DBGE_wait->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    TFEditSms editor(m_model->keyAt(row).toLongLong(), this);
+    if (editor.exec() == QDialog::Accepted) {
+        reopen();
+        DBGE_wait->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), 0));
+    }
+}
+
+void SmsQueuePanel::resendUnknown()
+{
+    // Only the operator may decide that a message in doubt goes again.
+    const QList<qint64> ids = selectedIds();
+    QList<qint64> unknown;
+    try {
+        for (const qint64 id : ids)
+            if (SmsQueue::isClaimed(id))
+                unknown.append(id);
+        if (unknown.isEmpty()) {
+            Prompt::info(QStringLiteral("所选短信不是“发送状态未知”的短信。"));
+            return;
+        }
+        if (isSending()) {
+            Prompt::warning(QStringLiteral("正在发送短信，请先停止发送。"));
+            return;
+        }
+        if (!Prompt::ask(QStringLiteral("这%1条短信可能已经发出，确定要再发送一次吗？").arg(unknown.size())))
+            return;
+        for (const qint64 id : unknown)
+            SmsQueue::release(id);
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
+    }
+    reopen();
+}
