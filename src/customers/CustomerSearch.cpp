@@ -1,0 +1,139 @@
+#include "CustomerSearch.h"
+
+#include "common/Dates.h"
+#include "customers/CustomerRepository.h"
+#include "customers/CustomerSearchSchema.h"
+#include "data/PagedQueryModel.h"
+#include "data/Sql.h"
+
+bool CustomerSearch::Criteria::isEmpty() const
+{
+    for (const auto &t : texts)
+        if (!t.second.trimmed().isEmpty())
+            return false;
+    for (const QString &f : myFields)
+        if (!f.trimmed().isEmpty())
+            return false;
+    return sex.isEmpty() && !registeredFrom.isValid() && !registeredTo.isValid() && only == Only::All && !onlyExpired;
+}
+
+QStringList CustomerSearch::columnsOf(Text field)
+{
+    switch (field) {
+    case Text::Phone:
+        return {QStringLiteral("mobileNo"), QStringLiteral("ContactTel")};
+    case Text::Company:
+        return {QStringLiteral("CustomCompany")};
+    case Text::Address:
+        return {QStringLiteral("CompanyAddress")};
+    case Text::City:
+        return {QStringLiteral("CustomCity")};
+    case Text::Type:
+        return {QStringLiteral("customType")};
+    case Text::Email:
+        return {QStringLiteral("ContactEmail")};
+    case Text::Position:
+        return {QStringLiteral("CustomPosition")};
+    case Text::Work:
+        return {QStringLiteral("CustomWork")};
+    case Text::Province:
+        return {QStringLiteral("CustomProvince")};
+    case Text::NodeName:
+        return {QStringLiteral("NodeName")};
+    case Text::Name:
+        return {QStringLiteral("CustomName")};
+    case Text::CustomNo:
+        return {QStringLiteral("CustomNo")};
+    case Text::Memo:
+        return {QStringLiteral("customMemo")};
+    case Text::Qq:
+        return {QStringLiteral("userDefField1")};
+    case Text::Msn:
+        return {QStringLiteral("userDefField2")};
+    }
+    return {};
+}
+
+CustomerSearch::Where CustomerSearch::build(const Criteria &criteria, QSqlDatabase db)
+{
+    Where w;
+    QStringList conds;
+    if (criteria.onlyExpired) {
+        w.sql = QStringLiteral("c.endDate > '' AND c.endDate < ?");
+        w.values << Dates::toStorage(criteria.today);
+        return w;
+    }
+
+    QList<QPair<QStringList, QString>> textConds;
+    for (const auto &[field, value] : criteria.texts)
+        if (!value.isEmpty())
+            textConds.append({columnsOf(field), value});
+    for (int i = 0; i < criteria.myFields.size() && i < 9; ++i)
+        if (!criteria.myFields.at(i).isEmpty())
+            textConds.append({{QStringLiteral("MyField%1").arg(i + 1)}, criteria.myFields.at(i)});
+
+    // Long texts narrow the rows through the index; LIKE then decides exactly, as the engine's LIKE would.
+    const bool fts = CustomerSearchSchema::usesFts(db);
+    QList<QPair<QStringList, QString>> indexed;
+    for (const auto &[columns, value] : textConds) {
+        if (columns.first() == QLatin1String("NodeName")) {
+            // Through the small category table, so that the customers' category index can be used.
+            conds << QStringLiteral("c.nodeId IN (SELECT ClassId FROM S_ClassType WHERE nodeName LIKE ?") +
+                         QLatin1String(Sql::likeEscape()) + QStringLiteral(")");
+            w.values << Sql::likeContains(value);
+            continue;
+        }
+        QStringList ors;
+        for (const QString &col : columns) {
+            ors << QStringLiteral("c.") + col + QStringLiteral(" LIKE ?") + QLatin1String(Sql::likeEscape());
+            w.values << Sql::likeContains(value);
+        }
+        conds << (ors.size() == 1 ? ors.first() : QStringLiteral("(") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
+        if (fts && CustomerSearchSchema::indexable(value))
+            indexed.append({columns, value});
+    }
+    if (!indexed.isEmpty()) {
+        conds.prepend(QStringLiteral("c.CustomId IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(CustomerSearchSchema::ftsTable()));
+        w.values.prepend(CustomerSearchSchema::ftsQuery(indexed));
+    }
+
+    if (!criteria.sex.isEmpty()) {
+        conds << QStringLiteral("c.CustomSex = ?");
+        w.values << criteria.sex;
+    }
+    // Whole days: a registration stamped with a time on the last day is inside the range.
+    if (criteria.registeredFrom.isValid()) {
+        conds << QStringLiteral("c.curDate >= ?");
+        w.values << Dates::dayStart(criteria.registeredFrom);
+    }
+    if (criteria.registeredTo.isValid()) {
+        conds << QStringLiteral("c.curDate < ?");
+        w.values << Dates::nextDayStart(criteria.registeredTo);
+    }
+    switch (criteria.only) {
+    case Only::All:
+        break;
+    case Only::NotContacted:
+        if (criteria.notContactedDays >= 1) {
+            conds << QStringLiteral("c.AlarmDate > '' AND c.AlarmDate < ?");
+            w.values << CustomerRepository::notContactedBound(criteria.notContactedDays, criteria.today);
+        }
+        break;
+    case Only::WithMobile:
+        conds << QStringLiteral("c.mobileNo <> ''");
+        break;
+    case Only::WithEmail:
+        conds << QStringLiteral("c.ContactEmail <> ''");
+        break;
+    }
+    w.sql = conds.join(QStringLiteral(" AND "));
+    return w;
+}
+
+void CustomerSearch::apply(PagedQueryModel &model, const Criteria &criteria)
+{
+    QSqlDatabase db = Db::connection();
+    CustomerSearchSchema::ensure(db);
+    const Where w = build(criteria, db);
+    model.setFilter(w.sql, w.values);
+}
