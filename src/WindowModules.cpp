@@ -12,11 +12,14 @@
 
 #include "customers/ui/SearchWindows.h"
 
+#include "customers/ui/SearchWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
     registerAppWindows();
     registerCustomersWindows();
     registerMailWindows();
+    registerSearchWindows();
     registerSearchWindows();
 }

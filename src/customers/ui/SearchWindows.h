@@ -1,0 +1,4 @@
+#pragma once
+
+// The customer search, duplicate and batch-edit windows.
+void registerSearchWindows();
