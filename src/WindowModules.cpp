@@ -12,14 +12,11 @@
 
 #include "customers/ui/SearchWindows.h"
 
-#include "customers/ui/SearchWindows.h"
-
 void registerAllWindows()
 {
     registerTelephonyWindows();
     registerAppWindows();
     registerCustomersWindows();
     registerMailWindows();
-    registerSearchWindows();
     registerSearchWindows();
 }
