@@ -121,7 +121,8 @@ void BM_SaveOneCustomer(benchmark::State &state)
         CustomerRepository::SaveRequest r;
         r.customId = 500000;
         r.changes.insert(QStringLiteral("customMemo"), QStringLiteral("备注%1").arg(++n));
-        r.changes.insert(QStringLiteral("mobileNo"), QStringLiteral("1391234%1").arg(n % 10000, 4, 10, QLatin1Char('0')));
+        r.changes.insert(QStringLiteral("mobileNo"),
+                         QStringLiteral("1391234%1").arg(n % 10000, 4, 10, QLatin1Char('0')));
         r.mobileChanged = true;
         CustomerRepository::save(r);
     }

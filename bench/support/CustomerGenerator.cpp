@@ -2,9 +2,9 @@
 
 #include "common/AppHome.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 #include "data/Dialect.h"
 #include "data/SchemaDefs.h"
-#include "data/Db.h"
 #include "data/Transaction.h"
 
 #include <QDate>

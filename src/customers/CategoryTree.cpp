@@ -91,7 +91,8 @@ void CategoryTree::rename(qint64 id, const QString &newName)
 
 CategoryTree::RemoveResult CategoryTree::remove(qint64 id)
 {
-    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_ClassType WHERE prentId <> ClassId AND prentId = ?"), {id}) > 0)
+    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_ClassType WHERE prentId <> ClassId AND prentId = ?"), {id}) >
+        0)
         return RemoveResult::HasChildren;
     if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE nodeId = ?"), {id}) > 0)
         return RemoveResult::HasCustomers;

@@ -27,8 +27,8 @@ public:
     QList<qint64> withDescendants(qint64 id) const;
     bool isDescendant(qint64 candidate, qint64 ofNode) const;
 
-    qint64 addSibling(qint64 of);      // "新目录"
-    qint64 addChild(qint64 parent);    // parent's name + "的子目录"
+    qint64 addSibling(qint64 of);   // "新目录"
+    qint64 addChild(qint64 parent); // parent's name + "的子目录"
     void rename(qint64 id, const QString &name);
     RemoveResult remove(qint64 id);
     // Re-parents a node; false when the target is the node itself or one of its descendants.

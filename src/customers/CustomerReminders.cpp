@@ -1,8 +1,8 @@
 #include "CustomerReminders.h"
 
+#include "common/Birthdays.h"
 #include "common/Dates.h"
 #include "common/LunarCalendar.h"
-#include "common/Birthdays.h"
 
 namespace CustomerReminders {
 

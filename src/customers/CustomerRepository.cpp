@@ -21,8 +21,7 @@ QString marks(qsizetype n)
     return QStringLiteral("?,").repeated(n).chopped(1);
 }
 
-template<typename F>
-void forSlices(const QList<qint64> &ids, F f)
+template <typename F> void forSlices(const QList<qint64> &ids, F f)
 {
     for (qsizetype from = 0; from < ids.size(); from += kSlice) {
         QVariantList values;
@@ -34,12 +33,11 @@ void forSlices(const QList<qint64> &ids, F f)
 
 bool isDateColumn(const QString &column)
 {
-    static const QSet<QString> dates{QStringLiteral("custombirth"),   QStringLiteral("alarmdate"),
-                                     QStringLiteral("curdate"),       QStringLiteral("begindate"),
-                                     QStringLiteral("enddate"),       QStringLiteral("lastsaledate"),
-                                     QStringLiteral("lastsmsdate"),   QStringLiteral("lastemaildate"),
-                                     QStringLiteral("lasttracedate"), QStringLiteral("lastdefdate1"),
-                                     QStringLiteral("lastdefdate2"),  QStringLiteral("lastdefdate3")};
+    static const QSet<QString> dates{
+        QStringLiteral("custombirth"),  QStringLiteral("alarmdate"),     QStringLiteral("curdate"),
+        QStringLiteral("begindate"),    QStringLiteral("enddate"),       QStringLiteral("lastsaledate"),
+        QStringLiteral("lastsmsdate"),  QStringLiteral("lastemaildate"), QStringLiteral("lasttracedate"),
+        QStringLiteral("lastdefdate1"), QStringLiteral("lastdefdate2"),  QStringLiteral("lastdefdate3")};
     return dates.contains(column.toLower());
 }
 
@@ -110,8 +108,9 @@ bool writeCardLog(qint64 customId, const CardValues &before, const CardValues &a
         add("OldEndDate", "NewEndDate", before.endDateValue, after.endDateValue);
     if (cols.size() == 3)
         return false;
-    Sql::run(QStringLiteral("INSERT INTO S_MoneyLog(%1) VALUES(%2)").arg(cols.join(QLatin1Char(',')), marks(cols.size())),
-             values);
+    Sql::run(
+        QStringLiteral("INSERT INTO S_MoneyLog(%1) VALUES(%2)").arg(cols.join(QLatin1Char(',')), marks(cols.size())),
+        values);
     return true;
 }
 
@@ -238,11 +237,12 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
     if (request.mobileChanged && !mobile.isEmpty()) {
         const QVariant nodeName =
             Sql::scalar(QStringLiteral("SELECT nodeName FROM S_ClassType WHERE ClassId = ?"), {nodeId});
-        Sql::run(QStringLiteral("UPDATE Receive_sms SET nodeName = ?, CustomName = ?, CustomCompany = ?, MobileType = ? "
-                                "WHERE MobileNo = ?"),
-                 {nodeName.toString(), after.value(QStringLiteral("CustomName")).toString(),
-                  after.value(QStringLiteral("CustomCompany")).toString(),
-                  after.value(QStringLiteral("MobileType")).toString(), mobile});
+        Sql::run(
+            QStringLiteral("UPDATE Receive_sms SET nodeName = ?, CustomName = ?, CustomCompany = ?, MobileType = ? "
+                           "WHERE MobileNo = ?"),
+            {nodeName.toString(), after.value(QStringLiteral("CustomName")).toString(),
+             after.value(QStringLiteral("CustomCompany")).toString(),
+             after.value(QStringLiteral("MobileType")).toString(), mobile});
         Sql::run(QStringLiteral("UPDATE S_TelRecord SET CustomId = ? WHERE CustomId = -1 AND userDefField5 = ?"),
                  {id, mobile});
     }
@@ -273,11 +273,12 @@ CustomerRepository::DeleteResult CustomerRepository::remove(const QList<qint64> 
     Transaction tx;
     forSlices(ids, [&](const QVariantList &slice) {
         const QString in = marks(slice.size());
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId, CustomName FROM S_CustomInfo WHERE CustomId IN (%1) AND "
-                                               "(EXISTS (SELECT 1 FROM S_SaleMaster s WHERE s.CustomID = S_CustomInfo.CustomId) "
-                                               "OR EXISTS (SELECT 1 FROM S_CustomSale o WHERE o.CustomId = S_CustomInfo.CustomId))")
-                                    .arg(in),
-                                slice);
+        QSqlQuery q = Sql::exec(
+            QStringLiteral("SELECT CustomId, CustomName FROM S_CustomInfo WHERE CustomId IN (%1) AND "
+                           "(EXISTS (SELECT 1 FROM S_SaleMaster s WHERE s.CustomID = S_CustomInfo.CustomId) "
+                           "OR EXISTS (SELECT 1 FROM S_CustomSale o WHERE o.CustomId = S_CustomInfo.CustomId))")
+                .arg(in),
+            slice);
         QSet<qint64> refused;
         while (q.next()) {
             refused.insert(q.value(0).toLongLong());
@@ -306,10 +307,11 @@ QStringList CustomerRepository::namesWithBalance(const QList<qint64> &ids)
 {
     QStringList names;
     forSlices(ids, [&](const QVariantList &slice) {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomName, RemainMoney FROM S_CustomInfo WHERE CustomId IN (%1) "
-                                               "AND RemainMoney IS NOT NULL AND RemainMoney <> 0")
-                                    .arg(marks(slice.size())),
-                                slice);
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT CustomName, RemainMoney FROM S_CustomInfo WHERE CustomId IN (%1) "
+                                     "AND RemainMoney IS NOT NULL AND RemainMoney <> 0")
+                          .arg(marks(slice.size())),
+                      slice);
         while (q.next())
             if (Money::toFen(q.value(1).toDouble()) != 0)
                 names << q.value(0).toString();
@@ -355,8 +357,9 @@ int CustomerRepository::fillCarrier(const QList<qint64> &ids)
 
 QList<qint64> CustomerRepository::idsWithMobileLike(const QString &mobile)
 {
-    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + Sql::likeEscape(),
-                            {Sql::likeContains(mobile)}));
+    return idList(
+        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + Sql::likeEscape(),
+                  {Sql::likeContains(mobile)}));
 }
 
 QList<qint64> CustomerRepository::idsWithName(const QString &name)
@@ -366,9 +369,9 @@ QList<qint64> CustomerRepository::idsWithName(const QString &name)
 
 QList<qint64> CustomerRepository::idsWithTelephoneLike(const QString &telephone)
 {
-    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE ContactTel LIKE ?") +
-                                Sql::likeEscape(),
-                            {Sql::likeContains(telephone)}));
+    return idList(
+        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE ContactTel LIKE ?") + Sql::likeEscape(),
+                  {Sql::likeContains(telephone)}));
 }
 
 QList<QVariantMap> CustomerRepository::sameCompany(const QString &company, qint64 exceptId)
@@ -389,11 +392,12 @@ QStringList CustomerRepository::companiesLike(const QString &name)
     QStringList out;
     if (name.isEmpty())
         return out;
-    QSqlQuery q = Sql::exec(
-        QStringLiteral("SELECT DISTINCT CustomCompany FROM S_CustomInfo WHERE LENGTH(CustomCompany) > 0 AND "
-                       "(CustomCompany LIKE ? ESCAPE '\\' OR ? LIKE '%' || REPLACE(REPLACE(REPLACE(CustomCompany, '\\', "
-                       "'\\\\'), '%', '\\%'), '_', '\\_') || '%' ESCAPE '\\') ORDER BY CustomCompany"),
-        {Sql::likeContains(name), name});
+    QSqlQuery q =
+        Sql::exec(QStringLiteral(
+                      "SELECT DISTINCT CustomCompany FROM S_CustomInfo WHERE LENGTH(CustomCompany) > 0 AND "
+                      "(CustomCompany LIKE ? ESCAPE '\\' OR ? LIKE '%' || REPLACE(REPLACE(REPLACE(CustomCompany, '\\', "
+                      "'\\\\'), '%', '\\%'), '_', '\\_') || '%' ESCAPE '\\') ORDER BY CustomCompany"),
+                  {Sql::likeContains(name), name});
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -402,8 +406,9 @@ QStringList CustomerRepository::companiesLike(const QString &name)
 QSet<qint64> CustomerRepository::idsWithSharedMobile()
 {
     QSet<qint64> ids;
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo IN (SELECT mobileNo FROM "
-                                           "S_CustomInfo WHERE LENGTH(mobileNo) > 0 GROUP BY mobileNo HAVING COUNT(*) > 1)"));
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo IN (SELECT mobileNo FROM "
+                                 "S_CustomInfo WHERE LENGTH(mobileNo) > 0 GROUP BY mobileNo HAVING COUNT(*) > 1)"));
     while (q.next())
         ids.insert(q.value(0).toLongLong());
     return ids;

@@ -12,8 +12,8 @@ class CustomerRepository
 {
 public:
     struct SaveRequest {
-        qint64 customId = 0;   // 0: a new customer
-        QVariantMap changes;   // column -> value; only what the editor changed (a QDate or empty QVariant for dates)
+        qint64 customId = 0; // 0: a new customer
+        QVariantMap changes; // column -> value; only what the editor changed (a QDate or empty QVariant for dates)
         bool mobileChanged = false;
         bool telChanged = false;
         bool birthdayReminderChanged = false;

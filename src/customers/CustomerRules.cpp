@@ -20,7 +20,8 @@ bool isElevenDigits(const QString &mobile)
 bool isValidEmail(const QString &email)
 {
     // \w limited to ASCII word characters, as the old pattern engine matched them.
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*@[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*@[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+$"));
     return re.match(email).hasMatch();
 }
 

@@ -16,7 +16,7 @@ struct Type {
 
 QList<Type> all();
 QStringList names();
-QString first(); // what a new customer gets; empty when there are none
+QString first();               // what a new customer gets; empty when there are none
 qint64 save(const Type &type); // id 0 inserts; returns the id
 void remove(qint64 id);
 

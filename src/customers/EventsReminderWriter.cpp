@@ -61,15 +61,16 @@ void EventsReminderWriter::DoMyEvent(const ReminderEvent &e)
         Sql::scalar(QStringLiteral("SELECT ResourceID FROM Resources WHERE Description = 'Admin'")).toLongLong();
     const bool yearly = e.kind == QLatin1String("2") || e.kind == QLatin1String("5");
     const bool allDay = e.kind != QLatin1String("1") || (e.start.time().hour() == 0 && e.start.time().minute() == 0);
-    const QString rangeEnd = yearly ? Dates::toStorage(QDateTime(QDate(QDate::currentDate().year() + 30, 12, 30), {}))
-                                    : zeroDate();
-    Sql::run(QStringLiteral("INSERT INTO Events(RecordID, StartTime, EndTime, ResourceID, Description, Notes, Category, "
-                            "AllDayEvent, DingPath, AlarmSet, AlarmAdvance, AlarmAdvanceType, SnoozeTime, RepeatCode, "
-                            "RepeatRangeEnd, CustomInterval, UserField0, UserField1, UserField4) "
-                            "VALUES(?, ?, ?, ?, ?, ?, 0, ?, '', 1, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
-             {nextEventId(), Dates::toStorage(e.start), Dates::toStorage(e.end), resource, e.title.left(255), e.note,
-              allDay ? 1 : 0, e.daysAhead > 0 ? e.daysAhead : 15, e.daysAhead > 0 ? 2 : 0, zeroDate(), yearly ? 6 : 0,
-              rangeEnd, e.kind, key, e.lunarText});
+    const QString rangeEnd =
+        yearly ? Dates::toStorage(QDateTime(QDate(QDate::currentDate().year() + 30, 12, 30), {})) : zeroDate();
+    Sql::run(
+        QStringLiteral("INSERT INTO Events(RecordID, StartTime, EndTime, ResourceID, Description, Notes, Category, "
+                       "AllDayEvent, DingPath, AlarmSet, AlarmAdvance, AlarmAdvanceType, SnoozeTime, RepeatCode, "
+                       "RepeatRangeEnd, CustomInterval, UserField0, UserField1, UserField4) "
+                       "VALUES(?, ?, ?, ?, ?, ?, 0, ?, '', 1, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+        {nextEventId(), Dates::toStorage(e.start), Dates::toStorage(e.end), resource, e.title.left(255), e.note,
+         allDay ? 1 : 0, e.daysAhead > 0 ? e.daysAhead : 15, e.daysAhead > 0 ? 2 : 0, zeroDate(), yearly ? 6 : 0,
+         rangeEnd, e.kind, key, e.lunarText});
 }
 
 void EventsReminderWriter::removeCustomerReminders(const QList<qint64> &customIds)

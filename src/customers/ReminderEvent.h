@@ -8,11 +8,11 @@
 struct ReminderEvent {
     QString kind;
     qint64 key = 0;
-    QString title;       // Description of the event
-    QString note;        // Notes
-    QString lunarText;   // UserField4: "year-month-day" of a lunar reminder
+    QString title;     // Description of the event
+    QString note;      // Notes
+    QString lunarText; // UserField4: "year-month-day" of a lunar reminder
     QDateTime start;
     QDateTime end;
-    bool create = true;  // false: only delete the record's reminder
-    int daysAhead = 0;   // alarm advance in days; 0 means 15 minutes
+    bool create = true; // false: only delete the record's reminder
+    int daysAhead = 0;  // alarm advance in days; 0 means 15 minutes
 };

@@ -159,9 +159,9 @@ const PagedQueryModel::Page *PagedQueryModel::page(int pageNo) const
         exprs << c.expression;
     QVariantList values = m_whereValues;
     values << (last - first) << offset;
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_from +
-                      whereSql() + orderSql(reversed) + QStringLiteral(" LIMIT ? OFFSET ?"),
-                  values, db());
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                m_from + whereSql() + orderSql(reversed) + QStringLiteral(" LIMIT ? OFFSET ?"),
+                            values, db());
     Page p;
     p.lastUse = ++m_useClock;
     const int n = int(m_columns.size());
@@ -245,9 +245,9 @@ QList<QVariant> PagedQueryModel::allKeys() const
     QList<QVariant> keys;
     if (m_from.isEmpty())
         return keys;
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ") + m_key + QStringLiteral(" FROM ") + m_from + whereSql() +
-                                orderSql(false),
-                            m_whereValues, db());
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT ") + m_key + QStringLiteral(" FROM ") + m_from + whereSql() + orderSql(false),
+                  m_whereValues, db());
     while (q.next())
         keys << q.value(0);
     return keys;
@@ -267,11 +267,12 @@ int PagedQueryModel::rowOfKey(const QVariant &key) const
     {
         QVariantList values = m_whereValues;
         values << key;
-        const QString cond = m_where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + m_where + QStringLiteral(") AND ");
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT ") + (exprs.isEmpty() ? QStringLiteral("1") : exprs.join(QStringLiteral(", "))) +
-                                    QStringLiteral(" FROM ") + m_from + QStringLiteral(" WHERE ") + cond + m_key +
-                                    QStringLiteral(" = ?"),
-                                values, db());
+        const QString cond =
+            m_where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + m_where + QStringLiteral(") AND ");
+        QSqlQuery q = Sql::exec(
+            QStringLiteral("SELECT ") + (exprs.isEmpty() ? QStringLiteral("1") : exprs.join(QStringLiteral(", "))) +
+                QStringLiteral(" FROM ") + m_from + QStringLiteral(" WHERE ") + cond + m_key + QStringLiteral(" = ?"),
+            values, db());
         if (!q.next())
             return -1;
         for (int i = 0; i < exprs.size(); ++i)
@@ -315,7 +316,8 @@ int PagedQueryModel::rowOfKey(const QVariant &key) const
         return 0;
     QVariantList values = m_whereValues;
     values << orValues;
-    const QString cond = m_where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + m_where + QStringLiteral(") AND ");
+    const QString cond =
+        m_where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + m_where + QStringLiteral(") AND ");
     return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM ") + m_from + QStringLiteral(" WHERE ") + cond +
                               QStringLiteral("(") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")"),
                           values, db()));
@@ -335,9 +337,10 @@ QVariant PagedQueryModel::footerValue(int column) const
     const QString fn = agg == Aggregate::Count ? QStringLiteral("COUNT(") + e + QStringLiteral(")")
                        : agg == Aggregate::Sum ? QStringLiteral("SUM(") + e + QStringLiteral(")")
                                                : QStringLiteral("AVG(") + e + QStringLiteral(")");
-    QVariant v = m_from.isEmpty() ? QVariant()
-                                  : Sql::scalar(QStringLiteral("SELECT ") + fn + QStringLiteral(" FROM ") + m_from + whereSql(),
-                                                m_whereValues, db());
+    QVariant v = m_from.isEmpty()
+                     ? QVariant()
+                     : Sql::scalar(QStringLiteral("SELECT ") + fn + QStringLiteral(" FROM ") + m_from + whereSql(),
+                                   m_whereValues, db());
     if (v.isNull())
         v = 0;
     m_footerCache.insert(column, v);

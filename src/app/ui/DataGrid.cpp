@@ -53,7 +53,8 @@ DataGrid::DataGrid(QWidget *parent)
     };
     connect(header, &QHeaderView::sectionMoved, this, changed);
     connect(header, &QHeaderView::sectionResized, this, changed);
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+    connect(m_view, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit rowActivated(index.row()); });
 }
 
 void DataGrid::setModel(QAbstractItemModel *model)
@@ -79,7 +80,8 @@ bool DataGrid::loadLayout()
     if (m_layoutFile.isEmpty())
         return false;
     IniFile ini(AppHome::filePath(m_layoutFile));
-    const QByteArray state = QByteArray::fromBase64(ini.readString(m_layoutSection, QStringLiteral("State")).toLatin1());
+    const QByteArray state =
+        QByteArray::fromBase64(ini.readString(m_layoutSection, QStringLiteral("State")).toLatin1());
     if (state.isEmpty())
         return false;
     m_restoring = true;

@@ -22,8 +22,7 @@ QVariant cell(const QAbstractItemModel &m, int row, int column)
     return m.data(m.index(row, column), Qt::DisplayRole);
 }
 
-template<typename F>
-void forRows(const QAbstractItemModel &m, const QList<int> &rows, F f)
+template <typename F> void forRows(const QAbstractItemModel &m, const QList<int> &rows, F f)
 {
     if (rows.isEmpty()) {
         for (int r = 0; r < m.rowCount(); ++r)

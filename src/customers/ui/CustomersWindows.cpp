@@ -14,12 +14,17 @@ void registerCustomersWindows()
 {
     WindowRegistry::add(QStringLiteral("TFEditPerson"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFEditPerson(args, parent); });
-    WindowRegistry::add(QStringLiteral("TFManPerson"), [](QWidget *parent, const QVariantMap &) { return new TFManPerson(parent); });
-    WindowRegistry::add(QStringLiteral("TFManContact"), [](QWidget *parent, const QVariantMap &) { return new TFManContact(parent); });
-    WindowRegistry::add(QStringLiteral("TFManType"), [](QWidget *parent, const QVariantMap &) { return new TFManType(parent); });
+    WindowRegistry::add(QStringLiteral("TFManPerson"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFManPerson(parent); });
+    WindowRegistry::add(QStringLiteral("TFManContact"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFManContact(parent); });
+    WindowRegistry::add(QStringLiteral("TFManType"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFManType(parent); });
     WindowRegistry::add(QStringLiteral("TFEditType"), [](QWidget *parent, const QVariantMap &args) {
         return new TFEditType(args.value(QStringLiteral("typeId")).toLongLong(), parent);
     });
-    WindowRegistry::add(QStringLiteral("TFSaveAsNode"), [](QWidget *parent, const QVariantMap &) { return new TFSaveAsNode(parent); });
-    WindowRegistry::add(QStringLiteral("TFselectNode"), [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
+    WindowRegistry::add(QStringLiteral("TFSaveAsNode"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFSaveAsNode(parent); });
+    WindowRegistry::add(QStringLiteral("TFselectNode"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
 }

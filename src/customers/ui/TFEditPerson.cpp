@@ -290,12 +290,15 @@ void TFEditPerson::buildUi()
         m_buttons.insert(QLatin1String(name), b);
         return b;
     };
-    connect(button(commands, "BB_append", QStringLiteral("新增(&A)")), &QPushButton::clicked, this, &TFEditPerson::BB_appendClick);
-    connect(button(commands, "BB_save", QStringLiteral("保存(&S)")), &QPushButton::clicked, this, &TFEditPerson::BB_saveClick);
+    connect(button(commands, "BB_append", QStringLiteral("新增(&A)")), &QPushButton::clicked, this,
+            &TFEditPerson::BB_appendClick);
+    connect(button(commands, "BB_save", QStringLiteral("保存(&S)")), &QPushButton::clicked, this,
+            &TFEditPerson::BB_saveClick);
     connect(button(commands, "BB_saveClose", QStringLiteral("保存并关闭(&W)")), &QPushButton::clicked, this,
             &TFEditPerson::BB_saveCloseClick);
     commands->addStretch();
-    connect(button(commands, "BB_close", QStringLiteral("关闭(&C)")), &QPushButton::clicked, this, &TFEditPerson::reject);
+    connect(button(commands, "BB_close", QStringLiteral("关闭(&C)")), &QPushButton::clicked, this,
+            &TFEditPerson::reject);
 
     struct Link {
         const char *name;
@@ -303,13 +306,20 @@ void TFEditPerson::buildUi()
         const char *window;
     };
     static const Link linkList[] = {
-        {"BB_sms", "短信(&M)", "TFSendOneSms"},        {"BB_smsLog", "已发短信", "TFLogQry"},
-        {"BB_smsIn", "已收短信", "TFRecieveSms"},       {"BB_mailLog", "已发邮件", "TFAlreadyEmail"},
-        {"BB_calls", "来去电次数", "TFSearchTel"},      {"BB_dial", "拨号", "TFDialUp"},
-        {"BB_sales", "销售记录", "TFManGoodsSale"},     {"BB_newSale", "销售登记", "TFEditGoodsSale"},
-        {"BB_oldSales", "销售记录(旧版)", "TFCustomSale"}, {"BB_topUp", "充值", "TFSaveMoney"},
-        {"BB_cardLog", "日志", "TFCardLogQuery"},       {"BB_cardPass", "设置密码", "TFCardPass"},
-        {"BB_cancelCard", "注销卡", "TFSaveMoney"},     {"BB_addContact", "添加联系人", "TFEditPerson"},
+        {"BB_sms", "短信(&M)", "TFSendOneSms"},
+        {"BB_smsLog", "已发短信", "TFLogQry"},
+        {"BB_smsIn", "已收短信", "TFRecieveSms"},
+        {"BB_mailLog", "已发邮件", "TFAlreadyEmail"},
+        {"BB_calls", "来去电次数", "TFSearchTel"},
+        {"BB_dial", "拨号", "TFDialUp"},
+        {"BB_sales", "销售记录", "TFManGoodsSale"},
+        {"BB_newSale", "销售登记", "TFEditGoodsSale"},
+        {"BB_oldSales", "销售记录(旧版)", "TFCustomSale"},
+        {"BB_topUp", "充值", "TFSaveMoney"},
+        {"BB_cardLog", "日志", "TFCardLogQuery"},
+        {"BB_cardPass", "设置密码", "TFCardPass"},
+        {"BB_cancelCard", "注销卡", "TFSaveMoney"},
+        {"BB_addContact", "添加联系人", "TFEditPerson"},
     };
     for (const Link &l : linkList) {
         QPushButton *b = button(links, l.name, QString::fromUtf8(l.text));
@@ -438,7 +448,8 @@ void TFEditPerson::loadRow(const QVariantMap &row)
         }
         // The older birthday flag shows as a solar reminder.
         if (f.column == QLatin1String("userDefField5") && t.isEmpty())
-            t = lower.value(QStringLiteral("birthalarm")).toBool() ? QStringLiteral("公历提醒") : QStringLiteral("不提醒");
+            t = lower.value(QStringLiteral("birthalarm")).toBool() ? QStringLiteral("公历提醒")
+                                                                   : QStringLiteral("不提醒");
         if (f.column == QLatin1String("AlarmContent") && t.isEmpty())
             t = CustomerRules::cardKinds().first();
         setText(f.column, t);
@@ -601,16 +612,19 @@ void TFEditPerson::refreshLowerPages()
         return t->rowCount();
     };
     try {
-        const int follow = fill(m_follow, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
-                                                                   "WHERE recNo <> 'notice' AND recNo <> 'remark' AND customId = ? "
-                                                                   "ORDER BY recTime DESC"),
-                                                    {m_customId}));
-        const int notice = fill(m_notice, Sql::exec(QStringLiteral("SELECT nextTime, recSubject, recContent FROM S_CustomHistory "
-                                                                   "WHERE recNo = 'notice' AND customId = ?"),
-                                                    {m_customId}));
-        const int remark = fill(m_remark, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
-                                                                   "WHERE recNo = 'remark' AND customId = ? ORDER BY recTime DESC"),
-                                                    {m_customId}));
+        const int follow =
+            fill(m_follow, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
+                                                    "WHERE recNo <> 'notice' AND recNo <> 'remark' AND customId = ? "
+                                                    "ORDER BY recTime DESC"),
+                                     {m_customId}));
+        const int notice =
+            fill(m_notice, Sql::exec(QStringLiteral("SELECT nextTime, recSubject, recContent FROM S_CustomHistory "
+                                                    "WHERE recNo = 'notice' AND customId = ?"),
+                                     {m_customId}));
+        const int remark =
+            fill(m_remark, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
+                                                    "WHERE recNo = 'remark' AND customId = ? ORDER BY recTime DESC"),
+                                     {m_customId}));
         const int sales = fill(m_sales, Sql::exec(QStringLiteral("SELECT SaleNo, SaleDate, SaleMoney FROM S_SaleMaster "
                                                                  "WHERE CustomID = ? ORDER BY SaleDate DESC"),
                                                   {m_customId}));
@@ -643,20 +657,29 @@ void TFEditPerson::refreshCounts()
         return;
     try {
         const QString mobile = text(QStringLiteral("mobileNo"));
-        const qint64 sent = mobile.isEmpty() ? 0 : Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog WHERE MobileNo = ?"), {mobile});
-        const qint64 got = mobile.isEmpty() ? 0 : Sql::count(QStringLiteral("SELECT COUNT(*) FROM Receive_sms WHERE MobileNo = ?"), {mobile});
-        const qint64 mails = Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult WHERE customId = ?"), {m_customId});
-        const qint64 calls = Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_TelRecord WHERE CustomId = ?"), {m_customId});
+        const qint64 sent =
+            mobile.isEmpty() ? 0
+                             : Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog WHERE MobileNo = ?"), {mobile});
+        const qint64 got =
+            mobile.isEmpty()
+                ? 0
+                : Sql::count(QStringLiteral("SELECT COUNT(*) FROM Receive_sms WHERE MobileNo = ?"), {mobile});
+        const qint64 mails =
+            Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult WHERE customId = ?"), {m_customId});
+        const qint64 calls =
+            Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_TelRecord WHERE CustomId = ?"), {m_customId});
         m_buttons.value(QStringLiteral("BB_smsLog"))->setText(QStringLiteral("已发短信(%1条)").arg(sent));
         m_buttons.value(QStringLiteral("BB_smsIn"))->setText(QStringLiteral("已收短信(%1条)").arg(got));
         m_buttons.value(QStringLiteral("BB_mailLog"))->setText(QStringLiteral("已发邮件(%1封)").arg(mails));
         m_buttons.value(QStringLiteral("BB_calls"))->setText(QStringLiteral("来去电次数(%1次)").arg(calls));
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT COUNT(*), SUM(SaleMoney) FROM S_SaleMaster WHERE CustomID = ?"), {m_customId});
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT COUNT(*), SUM(SaleMoney) FROM S_SaleMaster WHERE CustomID = ?"),
+                                {m_customId});
         if (q.next()) {
             const QString total = QString::number(qRound64(q.value(1).toDouble()));
-            m_buttons.value(QStringLiteral("BB_sales"))->setText(QStringLiteral("销售记录(%1笔%2元)").arg(q.value(0).toLongLong()).arg(total));
-            m_buttons.value(QStringLiteral("BB_sales"))->setToolTip(
-                QStringLiteral("销售记录一共%1笔，总计%2元").arg(q.value(0).toLongLong()).arg(total));
+            m_buttons.value(QStringLiteral("BB_sales"))
+                ->setText(QStringLiteral("销售记录(%1笔%2元)").arg(q.value(0).toLongLong()).arg(total));
+            m_buttons.value(QStringLiteral("BB_sales"))
+                ->setToolTip(QStringLiteral("销售记录一共%1笔，总计%2元").arg(q.value(0).toLongLong()).arg(total));
         }
     } catch (const DbError &) {
         // The counts are a convenience; the record itself is what matters.
@@ -743,7 +766,8 @@ void TFEditPerson::identityLeft()
         return;
     if (!typed.isEmpty())
         Prompt::info(QStringLiteral("根据身份证号码自动计算的生日是：") + Dates::display(r.birthday) +
-                     QStringLiteral("\n\r您已经录入的生日是：") + typed + QStringLiteral("\n\r系统将以身份证生日为准。"));
+                     QStringLiteral("\n\r您已经录入的生日是：") + typed +
+                     QStringLiteral("\n\r系统将以身份证生日为准。"));
     setText(QStringLiteral("CustomBirth"), Dates::display(r.birthday));
     birthdayChanged();
 }
@@ -767,7 +791,8 @@ void TFEditPerson::lunarChanged()
               d = m_lunarDay->currentText().toInt();
     const QDate solar = LunarCalendar::toSolar(y, m, d);
     if (!solar.isValid()) {
-        Prompt::warning(QStringLiteral("该日期不是个合法的农历日期：") + QStringLiteral("%1-%2-%3").arg(y).arg(m).arg(d));
+        Prompt::warning(QStringLiteral("该日期不是个合法的农历日期：") +
+                        QStringLiteral("%1-%2-%3").arg(y).arg(m).arg(d));
         return;
     }
     if (Dates::parseDate(text(QStringLiteral("CustomBirth"))) != solar) {
@@ -841,7 +866,8 @@ void TFEditPerson::companyLeft()
     m_lastCompany = company;
     if (!company.isEmpty() && WindowRegistry::has(QStringLiteral("TFSearchCompany")) &&
         !CustomerRepository::companiesLike(company).isEmpty()) {
-        QWidget *w = WindowRegistry::create(QStringLiteral("TFSearchCompany"), {{QStringLiteral("company"), company}}, this);
+        QWidget *w =
+            WindowRegistry::create(QStringLiteral("TFSearchCompany"), {{QStringLiteral("company"), company}}, this);
         if (auto *d = qobject_cast<QDialog *>(w)) {
             if (d->exec() == QDialog::Accepted && !d->property("company").toString().isEmpty())
                 setText(QStringLiteral("CustomCompany"), d->property("company").toString());
@@ -876,8 +902,9 @@ bool TFEditPerson::save()
         else if (f.kind == Kind::Number)
             t.toLongLong(&bad), bad = !bad;
         if (bad) {
-            Prompt::warning(f.label + QStringLiteral("：") +
-                            (f.kind == Kind::Date ? QStringLiteral("日期格式不正确。") : QStringLiteral("请填写数值。")));
+            Prompt::warning(
+                f.label + QStringLiteral("：") +
+                (f.kind == Kind::Date ? QStringLiteral("日期格式不正确。") : QStringLiteral("请填写数值。")));
             for (int p = 0; p < m_upper->count(); ++p)
                 if (m_upper->widget(p)->isAncestorOf(f.widget))
                     m_upper->setCurrentIndex(p);
@@ -892,7 +919,8 @@ bool TFEditPerson::save()
         box(QStringLiteral("ContactEmail"))->setFocus();
         return false;
     }
-    for (const auto &[column, file] : {std::pair{"CustomPosition", "CustomPosition.ini"}, std::pair{"CustomPart", "CustomPart.ini"}}) {
+    for (const auto &[column, file] :
+         {std::pair{"CustomPosition", "CustomPosition.ini"}, std::pair{"CustomPart", "CustomPart.ini"}}) {
         const QString entry = text(QLatin1String(column)).trimmed();
         auto *c = qobject_cast<QComboBox *>(box(QLatin1String(column)));
         if (!entry.isEmpty() && c->findText(entry) < 0) {
@@ -929,12 +957,14 @@ bool TFEditPerson::save()
     }
     if (!m_customId || QString::number(node) != m_loaded.value(QStringLiteral("nodeid")))
         r.changes.insert(QStringLiteral("nodeId"), node);
-    r.mobileChanged = m_mobileChanged || (m_customId && text(QStringLiteral("mobileNo")) != m_loaded.value(QStringLiteral("mobileno"))) ||
+    r.mobileChanged = m_mobileChanged ||
+                      (m_customId && text(QStringLiteral("mobileNo")) != m_loaded.value(QStringLiteral("mobileno"))) ||
                       (!m_customId && !text(QStringLiteral("mobileNo")).isEmpty());
     r.telChanged = m_telChanged || text(QStringLiteral("ContactTel")) != m_loaded.value(QStringLiteral("contacttel"));
-    r.birthdayReminderChanged = m_birthChanged || text(QStringLiteral("CustomBirth")) != m_loaded.value(QStringLiteral("custombirth")) ||
-                                text(QStringLiteral("userDefField5")) != m_loaded.value(QStringLiteral("userdeffield5")) ||
-                                text(QStringLiteral("userDefField4")) != m_loaded.value(QStringLiteral("userdeffield4"));
+    r.birthdayReminderChanged =
+        m_birthChanged || text(QStringLiteral("CustomBirth")) != m_loaded.value(QStringLiteral("custombirth")) ||
+        text(QStringLiteral("userDefField5")) != m_loaded.value(QStringLiteral("userdeffield5")) ||
+        text(QStringLiteral("userDefField4")) != m_loaded.value(QStringLiteral("userdeffield4"));
     r.expiryChanged = m_expiryChanged || text(QStringLiteral("endDate")) != m_loaded.value(QStringLiteral("enddate"));
 
     CustomerRepository::SaveResult result;

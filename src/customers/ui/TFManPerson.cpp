@@ -181,8 +181,9 @@ void TFManPerson::recount()
     try {
         m_shared = CustomerRepository::idsWithSharedMobile();
         m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(m_shared.size()));
-        m_notContactedLabel->setText(QStringLiteral("天没联系的客户(%1)")
-                                         .arg(CustomerRepository::countNotContacted(m_daysLimit, QDate::currentDate())));
+        m_notContactedLabel->setText(
+            QStringLiteral("天没联系的客户(%1)")
+                .arg(CustomerRepository::countNotContacted(m_daysLimit, QDate::currentDate())));
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }
@@ -232,7 +233,8 @@ void TFManPerson::BB_appendClick()
         Prompt::warning(QStringLiteral("请从左边树中选择目录。"));
         return;
     }
-    TFEditPerson editor({{QStringLiteral("nodeId"), node}, {QStringLiteral("nodeName"), m_tree->selectedName()},
+    TFEditPerson editor({{QStringLiteral("nodeId"), node},
+                         {QStringLiteral("nodeName"), m_tree->selectedName()},
                          {QStringLiteral("title"), QStringLiteral("新增客户资料")}},
                         this);
     qint64 saved = 0;
@@ -249,7 +251,8 @@ void TFManPerson::BB_editClick()
     if (row < 0)
         return;
     const qint64 id = m_model->keyAt(row).toLongLong();
-    TFEditPerson editor({{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}}, this);
+    TFEditPerson editor({{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}},
+                        this);
     if (editor.exec() == QDialog::Accepted) {
         recount();
         locate(id);
@@ -265,8 +268,8 @@ void TFManPerson::deleteIds(const QList<qint64> &ids)
     try {
         const QStringList withBalance = CustomerRepository::namesWithBalance(ids);
         if (!withBalance.isEmpty() &&
-            !Prompt::ask(QStringLiteral("以下客户的会员卡还有余额：") + withBalance.mid(0, 20).join(QStringLiteral("、")) +
-                         QStringLiteral("\n\r确定要删除吗？"),
+            !Prompt::ask(QStringLiteral("以下客户的会员卡还有余额：") +
+                             withBalance.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral("\n\r确定要删除吗？"),
                          QStringLiteral("警告")))
             return;
         const auto result = CustomerRepository::remove(ids);
@@ -302,7 +305,8 @@ void TFManPerson::BB_smsClick()
         if (!m.isEmpty())
             numbers << m;
     }
-    WindowRegistry::open(QStringLiteral("TFSendOneSms"), {{QStringLiteral("mobileNo"), numbers.join(QLatin1Char(';'))}}, this);
+    WindowRegistry::open(QStringLiteral("TFSendOneSms"), {{QStringLiteral("mobileNo"), numbers.join(QLatin1Char(';'))}},
+                         this);
 }
 
 void TFManPerson::BB_repeatClick()
@@ -316,7 +320,8 @@ void TFManPerson::BB_repeatClick()
 
 void TFManPerson::BB_fillTypeClick()
 {
-    if (!Prompt::ask(QStringLiteral("确定要填充手机号码类型吗？\n\r例如，139开头的手机号码类型为移动，130开头的手机号码类型为联通，等等。")))
+    if (!Prompt::ask(QStringLiteral(
+            "确定要填充手机号码类型吗？\n\r例如，139开头的手机号码类型为移动，130开头的手机号码类型为联通，等等。")))
         return;
     QList<qint64> ids;
     for (const QVariant &k : m_model->allKeys())
