@@ -10,6 +10,8 @@
 
 #include "mail/ui/MailWindows.h"
 
+#include "cards/ui/CardsWindows.h"
+
 #include "customers/ui/SearchWindows.h"
 
 void registerAllWindows()
@@ -18,5 +20,6 @@ void registerAllWindows()
     registerAppWindows();
     registerCustomersWindows();
     registerMailWindows();
+    registerCardsWindows();
     registerSearchWindows();
 }

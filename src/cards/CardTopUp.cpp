@@ -1,0 +1,101 @@
+#include "CardTopUp.h"
+
+#include "cards/CardReader.h"
+#include "common/Money.h"
+#include "data/DbError.h"
+#include "data/Sql.h"
+
+std::optional<CardTopUp::Check> CardTopUp::check(const Customer &customer, QString *error)
+{
+    QString readError;
+    const auto serial = m_reader->serial(&readError);
+    if (!serial) {
+        *error = QStringLiteral("读卡错误：") + readError;
+        return std::nullopt;
+    }
+    if (customer.cardNo.isEmpty()) {
+        try {
+            if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE MyField12 = ? AND CustomId <> ?"),
+                           {*serial, customer.id}) > 0) {
+                *error = QStringLiteral("该卡已经被别的用户使用！");
+                return std::nullopt;
+            }
+        } catch (const DbError &e) {
+            *error = e.message();
+            return std::nullopt;
+        }
+    } else if (customer.cardNo.compare(*serial, Qt::CaseInsensitive) != 0) {
+        *error = QStringLiteral("该会员使用的不是这张卡！");
+        return std::nullopt;
+    }
+    const auto card = m_reader->read(error);
+    if (!card)
+        return std::nullopt;
+    Check c;
+    c.serial = *serial;
+    c.value = card->value;
+    c.topUpDate = CardBlocks::topUpDateOf(card->info);
+    c.expiry = CardBlocks::expiryOf(card->info);
+    c.cardFen = CardBlocks::moneyFen(card->value).value_or(0);
+    c.cardUses = CardBlocks::uses(card->value).value_or(0);
+    c.moneyMatches = c.cardFen == customer.fen;
+    c.usesMatches = c.cardUses == customer.uses;
+    m_reader->signal(9);
+    return c;
+}
+
+int CardTopUp::flagFor(const Plan &plan)
+{
+    return plan.addFen < 0 || plan.addUses < 0 ? CardLedger::TopUpDebit : CardLedger::TopUp;
+}
+
+QString CardTopUp::confirmation(const Check &c, const Plan &p)
+{
+    const QString expiry = p.expiry ? p.expiry->toString(QStringLiteral("yyyy-M-d")) : QStringLiteral("永不过期");
+    return QStringLiteral("卡余金额：%1  现充金额：%2  总计金额：%3\r\n卡余次数：%4  现充次数：%5  总计次数：%6\r\n"
+                          "过期日期：%7\r\n\r\n确定要充值吗？")
+        .arg(Money::format(c.cardFen), Money::format(p.addFen), Money::format(c.cardFen + p.addFen))
+        .arg(c.cardUses)
+        .arg(p.addUses)
+        .arg(c.cardUses + p.addUses)
+        .arg(expiry);
+}
+
+QString CardTopUp::mismatchQuestion(const Customer &customer, const Check &c)
+{
+    return QStringLiteral("数据库中的数据与卡的数据不一致：\r\n数据库中的目前金额：%1，卡中金额：%2\r\n"
+                          "数据库中的目前次数：%3，卡中次数：%4\r\n\r\n以卡中数据为准继续充值吗？")
+        .arg(Money::format(customer.fen), Money::format(c.cardFen))
+        .arg(customer.uses)
+        .arg(c.cardUses);
+}
+
+CardCommit::Result CardTopUp::perform(const Customer &customer, const Check &c, const Plan &plan)
+{
+    if (!plan.topUpDate.isValid())
+        return {false, QStringLiteral("请填写充值日期。")};
+    const qint64 totalFen = c.cardFen + plan.addFen;
+    const qint64 totalUses = c.cardUses + plan.addUses;
+    if (totalFen < 0 || totalUses < 0)
+        return {false, QStringLiteral("总计金额或次数不能小于零。")};
+    QString error;
+    const auto serial = m_reader->serial(&error);
+    if (!serial)
+        return {false, QStringLiteral("读卡错误：") + error};
+    if (*serial != c.serial)
+        return {false, QStringLiteral("不是同一张卡！")};
+    CardLedger::Change change;
+    change.customId = customer.id;
+    change.flag = flagFor(plan);
+    change.oldFen = c.cardFen;
+    change.newFen = totalFen;
+    change.oldUses = c.cardUses;
+    change.newUses = totalUses;
+    change.cardNo = c.serial;
+    change.expiry = plan.expiry;
+    const CardCommit::Result r =
+        CardCommit::apply(*m_reader, change, c.value, CardBlocks::infoBlock(plan.topUpDate, plan.expiry));
+    if (r.ok)
+        m_reader->signal(9);
+    return r;
+}

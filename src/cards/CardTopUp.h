@@ -1,0 +1,51 @@
+#pragma once
+
+#include "cards/CardBlocks.h"
+#include "cards/CardCommit.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class CardReader;
+
+// Top-up of a member card: the card is checked against the customer first, then written with the new
+// totals and recorded. Negative amounts are allowed (flag 6) but never below an empty card.
+class CardTopUp
+{
+public:
+    struct Customer {
+        qint64 id = 0;
+        QString cardNo; // empty: no card issued yet
+        qint64 fen = 0;
+        qint64 uses = 0;
+    };
+    struct Check {
+        QString serial;
+        QString value; // the value block as read
+        qint64 cardFen = 0, cardUses = 0;
+        QDate topUpDate;
+        CardBlocks::Expiry expiry;
+        bool moneyMatches = true, usesMatches = true;
+    };
+    struct Plan {
+        QDate topUpDate;
+        std::optional<QDate> expiry; // none: never
+        qint64 addFen = 0;
+        qint64 addUses = 0;
+    };
+
+    explicit CardTopUp(CardReader *reader) : m_reader(reader) {}
+
+    // Reads the card on the reader for this customer; nothing with the text to show.
+    std::optional<Check> check(const Customer &customer, QString *error);
+    static int flagFor(const Plan &plan);
+    static QString confirmation(const Check &check, const Plan &plan);
+    // Record and card disagree: the operator must accept the card's values before money is put on it.
+    static QString mismatchQuestion(const Customer &customer, const Check &check);
+    // Writes the card and records it; the same card must still be on the reader.
+    CardCommit::Result perform(const Customer &customer, const Check &check, const Plan &plan);
+
+private:
+    CardReader *m_reader;
+};
