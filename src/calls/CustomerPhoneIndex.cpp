@@ -1,0 +1,139 @@
+#include "CustomerPhoneIndex.h"
+
+#include "CallSchema.h"
+
+#include "data/DbError.h"
+#include "data/Sql.h"
+#include "data/Transaction.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+
+namespace CustomerPhoneIndex {
+
+namespace {
+
+void addNumber(QList<Entry> &out, const QString &text, const CityTable &cities)
+{
+    const PhoneNumber::Parts p = PhoneNumber::split(text, cities);
+    if (p.number.size() < 3)
+        return;
+    const auto add = [&](const QString &phone, char kind) {
+        const Entry e{phone, kind};
+        if (!phone.isEmpty() && !out.contains(e))
+            out.append(e);
+    };
+    switch (p.kind) {
+    case PhoneNumber::Kind::Mobile:
+        add(p.mobileNumber, 'F');
+        break;
+    case PhoneNumber::Kind::LongDistance:
+        add(p.number, 'F');
+        if (!p.areaCode.isEmpty())
+            add(p.localNumber, 'L');
+        break;
+    case PhoneNumber::Kind::Other:
+        add(p.number, 'B');
+        break;
+    }
+}
+
+} // namespace
+
+QList<Entry> entriesFor(const QString &mobile, const QString &telephone, const CityTable &cities)
+{
+    QList<Entry> out;
+    if (!mobile.trimmed().isEmpty())
+        addNumber(out, mobile, cities);
+    // A telephone field may hold several numbers with words around them ("0512-6543210 转 8, 手机 139...").
+    static const QRegularExpression number(
+        QStringLiteral("\\+?[0-9\\x{FF10}-\\x{FF19}][0-9\\x{FF10}-\\x{FF19}\\-()\\x{FF08}\\x{FF09} ]*[0-9\\x{FF10}-\\x{FF19}]"));
+    for (auto it = number.globalMatch(telephone); it.hasNext();)
+        addNumber(out, it.next().captured(), cities);
+    return out;
+}
+
+int refresh(QSqlDatabase db, const CityTable &cities)
+{
+    CallSchema::ensure(db);
+    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomPhoneDirty"), {}, db) == 0)
+        return 0;
+    Transaction tx(db);
+    QSqlQuery rows = Sql::exec(QStringLiteral("SELECT d.CustomId, c.mobileNo, c.ContactTel FROM S_CustomPhoneDirty d "
+                                              "LEFT JOIN S_CustomInfo c ON c.CustomId = d.CustomId"),
+                               {}, db);
+    QSqlQuery remove(db);
+    remove.prepare(QStringLiteral("DELETE FROM S_CustomPhone WHERE CustomId = ?"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO S_CustomPhone(CustomId, Phone, PhoneKind) VALUES (?, ?, ?)"));
+    int done = 0;
+    while (rows.next()) {
+        const qint64 id = rows.value(0).toLongLong();
+        remove.addBindValue(id);
+        if (!remove.exec())
+            throw DbError(remove.lastError().text());
+        if (!rows.value(1).isNull() || !rows.value(2).isNull()) {
+            for (const Entry &e : entriesFor(rows.value(1).toString(), rows.value(2).toString(), cities)) {
+                insert.addBindValue(id);
+                insert.addBindValue(e.phone);
+                insert.addBindValue(QString(QLatin1Char(e.kind)));
+                if (!insert.exec())
+                    throw DbError(insert.lastError().text());
+            }
+        }
+        ++done;
+    }
+    Sql::run(QStringLiteral("DELETE FROM S_CustomPhoneDirty"), {}, db);
+    tx.commit();
+    return done;
+}
+
+QList<qint64> find(const PhoneNumber::Parts &caller, int limit, QSqlDatabase db, const CityTable &cities)
+{
+    refresh(db, cities);
+    if (caller.searchKey.isEmpty())
+        return {};
+    QString where;
+    QVariantList values;
+    switch (caller.kind) {
+    case PhoneNumber::Kind::Mobile:
+        where = QStringLiteral("Phone = ? AND PhoneKind = 'F'");
+        values = {caller.mobileNumber};
+        break;
+    case PhoneNumber::Kind::LongDistance:
+        // The whole number, or the local part of it written without an area code.
+        where = QStringLiteral("(Phone = ? AND PhoneKind = 'F')");
+        values = {caller.number};
+        if (!caller.areaCode.isEmpty()) {
+            where += QStringLiteral(" OR (Phone = ? AND PhoneKind = 'B')");
+            values << caller.localNumber;
+        }
+        break;
+    case PhoneNumber::Kind::Other:
+        // A local call: numbers written without an area code and local parts of long-distance numbers.
+        where = QStringLiteral("Phone = ? AND PhoneKind IN ('B', 'L')");
+        values = {caller.number};
+        break;
+    }
+    values << limit;
+    QList<qint64> ids;
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT DISTINCT CustomId FROM S_CustomPhone WHERE ") + where +
+                                QStringLiteral(" ORDER BY CustomId LIMIT ?"),
+                            values, db);
+    while (q.next())
+        ids.append(q.value(0).toLongLong());
+    if (!ids.isEmpty() || caller.searchKey.size() < 5)
+        return ids;
+    // Last resort: the number written inside other text in the fields.
+    const QString like = Sql::likeContains(caller.searchKey);
+    q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + QLatin1String(Sql::likeEscape()) +
+                      QStringLiteral(" OR ContactTel LIKE ?") + QLatin1String(Sql::likeEscape()) +
+                      QStringLiteral(" ORDER BY CustomId LIMIT ?"),
+                  {like, like, limit}, db);
+    while (q.next())
+        ids.append(q.value(0).toLongLong());
+    return ids;
+}
+
+} // namespace CustomerPhoneIndex
