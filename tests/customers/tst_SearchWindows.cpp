@@ -1,0 +1,140 @@
+#include "customers/ui/BatchEditModel.h"
+#include "customers/ui/SearchWindows.h"
+#include "customers/ui/TFBatchEdit.h"
+#include "customers/ui/TFSearchPerson.h"
+#include "customers/ui/TFViewRepeat.h"
+
+#include "app/Session.h"
+#include "app/ui/DataGrid.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/ListFile.h"
+#include "customers/RecipientStaging.h"
+#include "data/DataModule.h"
+#include "data/PagedQueryModel.h"
+#include "data/Sql.h"
+#include "TestHome.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class tst_SearchWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_home.reset(new TestHome);
+        DataModule::instance().setRights({});
+        Session::setUser(1, "甲");
+        Sql::run("INSERT INTO S_ClassType(ClassId, nodeName) VALUES(1, '客户')");
+        const QStringList mobiles{"13811110001", "", "13822220002", "", "13911110003", "13911110003"};
+        for (int i = 0; i < mobiles.size(); ++i)
+            Sql::run("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo, ContactTel) VALUES(1, ?, ?, ?)",
+                     {QString("客户%1").arg(i + 1), mobiles.at(i), i == 1 ? "021-1380" : ""});
+        m_opened.clear();
+        WindowRegistry::setOpener([this](const QString &name, const QVariantMap &, QWidget *) {
+            m_opened << name;
+            return int(QDialog::Rejected);
+        });
+    }
+    void cleanup()
+    {
+        WindowRegistry::setOpener({});
+        DataModule::instance().setRights({});
+        Session::clear();
+        m_home.reset();
+    }
+
+    void searchShowsCountAndStagesSelection()
+    {
+        TFSearchPerson w;
+        w.field(CustomerSearch::Text::Phone)->setText("138");
+        w.button("BB_search")->click();
+        QCOMPARE(w.countLabel()->text(), QString("3"));
+        w.field(CustomerSearch::Text::Phone)->clear();
+        w.button("BB_search")->click();
+        QCOMPARE(w.countLabel()->text(), QString("6"));
+
+        // Five customers chosen, two of them without a number.
+        w.grid()->selectAllRows();
+        w.grid()->view()->selectionModel()->select(w.model()->index(5, 0),
+                                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        w.button("BB_sms")->setEnabled(true);
+        w.BB_smsClick();
+        QVERIFY(m_home->prompt().shown("所选记录中有2条手机号码为空的记录没有添加。"));
+        QCOMPARE(RecipientStaging::stagedSmsCount(), 3);
+        QCOMPARE(m_opened, QStringList{"TFGroupSend"});
+    }
+
+    void groupMailNeedsAnAccount()
+    {
+        TFSearchPerson w({{"groupMailMode", true}, {"run", true}});
+        w.grid()->selectAllRows();
+        w.BB_emailClick();
+        QVERIFY(m_home->prompt().shown("请先进行邮件设置！"));
+        QCOMPARE(w.result(), 0);
+    }
+
+    void mobileExportHonoursRights_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("allowed") << "" << true;
+        QTest::newRow("L3") << "L3" << false;
+        QTest::newRow("L14") << "L14" << false;
+    }
+    void mobileExportHonoursRights()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, written);
+        if (!right.isEmpty())
+            DataModule::instance().setRights({{right, true}});
+        TFSearchPerson w({{"run", true}});
+        QCOMPARE(w.button("BB_exportMobile")->isEnabled(), written);
+        const QString path = m_home->file("mobiles.txt");
+        QCOMPARE(w.exportMobiles(path), written);
+        if (written)
+            QCOMPARE(ListFile::read(path),
+                     (QStringList{"13811110001", "13822220002", "13911110003", "13911110003"}));
+        else
+            QVERIFY(!QFile::exists(path));
+    }
+
+    void duplicatesWindowListsGroups()
+    {
+        TFViewRepeat w;
+        QCOMPARE(w.model()->rowCount(), 2);
+        w.kindBox()->setCurrentIndex(int(DuplicateFinder::Kind::Tel));
+        QCOMPARE(w.model()->rowCount(), 0);
+    }
+
+    void batchEditorRefusesReadOnlyUser()
+    {
+        DataModule::instance().setRights({{"L2", true}});
+        TFBatchEdit w({1, 2});
+        QCOMPARE(w.countLabel()->text(), QString("2"));
+        QVERIFY(!w.saveButton()->isEnabled());
+        const QModelIndex name = w.model()->index(0, w.model()->columnOf("CustomName"));
+        QVERIFY(!(w.model()->flags(name) & Qt::ItemIsEditable));
+        QVERIFY(!w.model()->setData(name, "改"));
+        QVERIFY(!w.BB_saveClick());
+        QCOMPARE(Sql::scalar("SELECT CustomName FROM S_CustomInfo WHERE CustomId = 1").toString(), QString("客户1"));
+    }
+
+    void registered()
+    {
+        registerSearchWindows();
+        for (const char *n : {"TFSearchPerson", "TFViewRepeat", "TFRepeatList", "TFBatchEdit"})
+            QVERIFY(WindowRegistry::has(n));
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    QStringList m_opened;
+};
+
+QTEST_MAIN(tst_SearchWindows)
+#include "tst_SearchWindows.moc"
