@@ -132,8 +132,9 @@ public:
                     def += QStringLiteral(" PRIMARY KEY");
                 if (i.notNull)
                     def += QStringLiteral(" NOT NULL");
+                // The pragma gives an expression default without its parentheses; they are needed back.
                 if (!i.dflt.isEmpty())
-                    def += QStringLiteral(" DEFAULT ") + i.dflt;
+                    def += QStringLiteral(" DEFAULT (") + i.dflt + QLatin1Char(')');
             }
             defs << def;
             names << QLatin1Char('"') + i.name + QLatin1Char('"');

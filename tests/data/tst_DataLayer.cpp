@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
@@ -120,6 +121,35 @@ private Q_SLOTS:
 
         QVERIFY(dm.tryDatabase(current, current, &connected));
         QVERIFY(connected);
+    }
+
+    void columnTypeChangeKeepsRowsDefaultsAndIndexes()
+    {
+        TestHome home;
+        QSqlDatabase db = Db::connection();
+        const Dialect &d = Db::dialect(db);
+        ColumnDef stamp{QStringLiteral("Stamp"), ColType::DateTime};
+        stamp.defaultNow = true;
+        Sql::run(d.createTableSql({QStringLiteral("T_Probe"), {{QStringLiteral("Id"), ColType::Counter},
+                                                               {QStringLiteral("Qty"), ColType::Integer},
+                                                               stamp}}));
+        Sql::run(QStringLiteral("CREATE INDEX IX_Probe_Qty ON T_Probe (Qty)"));
+        Sql::run(QStringLiteral("INSERT INTO T_Probe (Qty) VALUES (3)"));
+        {
+            Transaction tx;
+            d.changeColumnType(db, QStringLiteral("t_probe"), QStringLiteral("QTY"), {QStringLiteral("Qty"), ColType::Real});
+            tx.commit();
+        }
+        QCOMPARE(d.declaredType(db, QStringLiteral("T_Probe"), QStringLiteral("Qty")), QStringLiteral("REAL"));
+        Sql::run(QStringLiteral("INSERT INTO T_Probe (Qty) VALUES (1.5)"));
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT Id, Qty, Stamp FROM T_Probe ORDER BY Id"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 3.0);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // the auto number goes on
+        QCOMPARE(q.value(1).toDouble(), 1.5);
+        QVERIFY(!q.value(2).toString().isEmpty()); // the stamp default survived
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'IX_Probe_Qty'")), 1);
     }
 
     void rightsAreReadFromTheUserRow()

@@ -843,9 +843,18 @@ int TFMainFrm::openWindow(const QString &name, const QVariantMap &args)
 QWidget *TFMainFrm::createPersistent(const QString &name)
 {
     QPointer<QWidget> &w = m_persistent[name];
-    if (!w && WindowRegistry::has(name))
+    if (!w && WindowRegistry::has(name)) {
         w = WindowRegistry::create(name, {}, nullptr);
+        followStatus(w);
+    }
     return w;
+}
+
+// The long-lived windows (communication, mail status) report their state in the main status bar.
+void TFMainFrm::followStatus(QWidget *w)
+{
+    if (w && w->metaObject()->indexOfSignal("mainStatusChanged(QString)") >= 0)
+        connect(w, SIGNAL(mainStatusChanged(QString)), statusBar(), SLOT(showMessage(QString)));
 }
 
 void TFMainFrm::showPersistent(const QString &name)
@@ -859,6 +868,7 @@ void TFMainFrm::showPersistent(const QString &name)
         w = WindowRegistry::create(name, {}, nullptr);
         if (!w)
             return;
+        followStatus(w);
     }
     w->show();
     w->raise();

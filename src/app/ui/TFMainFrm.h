@@ -47,6 +47,7 @@ public:
 
     // Builds (hidden) one of the windows that live for the whole run: TFSendState, TFMySch, TFSmsState.
     QWidget *createPersistent(const QString &name);
+    void followStatus(QWidget *w);
 
     // The category for new customers from "nodeid.ini".
     bool readDefaultNode(int *nodeId, QString *nodeName);

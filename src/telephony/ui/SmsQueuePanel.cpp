@@ -1,6 +1,7 @@
 #include "SmsQueuePanel.h"
 
 #include "TFEditSms.h"
+#include "app/CounterRefresh.h"
 #include "common/AppHome.h"
 #include "common/Dates.h"
 #include "common/Prompt.h"
@@ -48,6 +49,9 @@ SmsQueuePanel::SmsQueuePanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SmsQueuePanel"));
     buildUi();
+    // The main window's "待发短信(n)" and sent counters follow the queue.
+    connect(this, &SmsQueuePanel::waitingCountChanged, this, [] { CounterRefresh::request(CounterRefresh::Sms); });
+    connect(this, &SmsQueuePanel::dashboardRefresh, this, [] { CounterRefresh::request(CounterRefresh::Sms); });
     const SmsQueuePacing pacing = SmsQueuePacing::load(AppHome::filePath(SmsQueuePacing::fileName()));
     edtTotalCount->setText(pacing.totalCount);
     edtWaitMin->setText(pacing.waitMin);

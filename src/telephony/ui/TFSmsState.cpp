@@ -90,6 +90,7 @@ void TFSmsState::setStatusText(const QString &text)
 {
     m_statusPanel->setText(text);
     m_statusPanel->setToolTip(text);
+    emit mainStatusChanged(text); // the main window mirrors the first panel
 }
 
 QString TFSmsState::statusText() const

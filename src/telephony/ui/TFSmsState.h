@@ -25,6 +25,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+
+signals:
+    void mainStatusChanged(const QString &text);
+
 private:
     void FormCreate();
 

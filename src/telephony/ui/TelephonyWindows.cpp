@@ -3,6 +3,7 @@
 #include "TFComSetup.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
+#include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "telephony/DeviceHub.h"
@@ -13,6 +14,8 @@
 
 void registerTelephonyWindows()
 {
+    // "测试手机连接(&T)" of the main menu.
+    ShellServices::instance().openPhoneLink = [] { return testPhoneLink(QApplication::activeWindow()); };
     WindowRegistry::add(QStringLiteral("TFSmsState"), [](QWidget *parent, const QVariantMap &) -> QWidget * {
         static QPointer<TFSmsState> instance;
         if (!instance)
