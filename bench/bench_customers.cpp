@@ -19,17 +19,7 @@ constexpr int kCustomers = 1000000;
 constexpr int kCategories = 200;
 constexpr int kVisibleRows = 40;
 
-void ensureDatabase()
-{
-    static QTemporaryDir *dir = nullptr;
-    if (dir)
-        return;
-    dir = new QTemporaryDir;
-    QElapsedTimer t;
-    t.start();
-    CustomerGenerator::generate(dir->path(), kCustomers, kCategories);
-    fprintf(stderr, "generated %d customers in %lld ms\n", kCustomers, t.elapsed());
-}
+void ensureDatabase() { CustomerGenerator::generateOnce(kCustomers, kCategories); }
 
 // Touches the cells of one screen of rows, as a view painting them does.
 void paint(PagedQueryModel &m, int first)

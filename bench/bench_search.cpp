@@ -22,15 +22,13 @@ constexpr int kVisibleRows = 40;
 
 void ensureDatabase()
 {
-    static QTemporaryDir *dir = nullptr;
-    if (dir)
+    static bool done = false;
+    if (done)
         return;
-    dir = new QTemporaryDir;
+    done = true;
+    CustomerGenerator::generateOnce(kCustomers, kCategories);
     QElapsedTimer t;
     t.start();
-    CustomerGenerator::generate(dir->path(), kCustomers, kCategories);
-    fprintf(stderr, "generated %d customers in %lld ms\n", kCustomers, t.elapsed());
-    t.restart();
     CustomerSearchSchema::ensure();
     fprintf(stderr, "built the substring index in %lld ms\n", t.elapsed());
 }

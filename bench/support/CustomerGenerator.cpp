@@ -8,6 +8,9 @@
 #include "data/Transaction.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <QSqlQuery>
 
 namespace CustomerGenerator {
@@ -71,6 +74,18 @@ void generate(const QString &home, int customers, int categories)
         QSqlQuery(db).exec(Db::dialect(db).createIndexSql(ix));
     tx.commit();
     QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+}
+
+void generateOnce(int customers, int categories)
+{
+    static QTemporaryDir *dir = nullptr;
+    if (dir)
+        return;
+    dir = new QTemporaryDir;
+    QElapsedTimer t;
+    t.start();
+    generate(dir->path(), customers, categories);
+    std::fprintf(stderr, "generated %d customers in %lld ms\n", customers, t.elapsed());
 }
 
 } // namespace CustomerGenerator
