@@ -24,13 +24,15 @@ public:
     void sleep(int) override {}
 };
 
+const QString kOwner = QStringLiteral("bench@shop");
+
 void stage(int rows)
 {
     const QString text = QStringLiteral("?%?您好！本店周年庆，全场八折，凭短信到店再送精美礼品一份。退订回T");
     Transaction tx;
     QSqlQuery q(Db::connection());
-    q.prepare(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, StrDef1) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, StrDef1, "
+                             "StageOwner) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < rows; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString salutation = name + QStringLiteral("先生");
@@ -40,6 +42,7 @@ void stage(int rows)
         q.addBindValue(name);
         q.addBindValue(QStringLiteral("移动"));
         q.addBindValue(salutation);
+        q.addBindValue(kOwner);
         q.exec();
     }
     tx.commit();
@@ -55,7 +58,7 @@ void BM_StageAndQueue(benchmark::State &state)
         SmsQueue::ensureTables();
         state.ResumeTiming();
         stage(rows);
-        const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged();
+        const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged(kOwner);
         state.PauseTiming();
         if (r.queued != rows)
             state.SkipWithError("not every row was queued");

@@ -110,6 +110,15 @@ void ensureTables()
         when.defaultNow = true;
         Sql::run(dialect.createTableSql(TableDef{QStringLiteral("S_SmsSending"), {id, when}}), {}, db);
     }
+    // The staging side adds the owner column when it first stages; a database nobody has staged into yet
+    // gets it here so the per-operator statements work either way.
+    if (!dialect.columnExists(db, QStringLiteral("Temp_Ready_sms"), stagingOwnerColumn())) {
+        ColumnDef owner;
+        owner.name = stagingOwnerColumn();
+        owner.type = ColType::VarChar;
+        owner.length = 100;
+        Sql::run(dialect.addColumnSql(QStringLiteral("Temp_Ready_sms"), owner), {}, db);
+    }
     // The log keeps the whole text, so a resend from the log never sends a cut message. SQLite keeps any
     // length in a VARCHAR column already; a server's column must become unlimited text.
     if (&dialect == &Dialect::sqlite()) {
@@ -162,31 +171,49 @@ EnqueueResult enqueue(const QList<NewSms> &messages)
     return result;
 }
 
-EnqueueResult enqueueStaged()
+QString stagingOwnerColumn() { return QStringLiteral("StageOwner"); }
+
+EnqueueResult enqueueStaged(const QString &owner)
 {
+    ensureTables();
     EnqueueResult result;
+    QSqlDatabase db = Db::connection();
+    const QString mine = QStringLiteral(" WHERE %1 = ?").arg(stagingOwnerColumn());
     {
-        Transaction tx;
+        Transaction tx(db);
+        // Only the number and whether the text is empty are read back; the texts themselves stay in the database.
         QList<qint64> bad;
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo, CustomName, SmsInfo FROM Temp_Ready_sms"));
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo, CustomName, "
+                                               "CASE WHEN SmsInfo IS NULL OR SmsInfo = '' THEN 1 ELSE 0 END "
+                                               "FROM Temp_Ready_sms")
+                                    + mine,
+                                {owner}, db);
         while (q.next()) {
             const QString number = q.value(1).toString();
             QString why = numberProblem(number);
-            if (why.isEmpty())
-                why = textProblem(q.value(3).toString());
+            if (why.isEmpty() && q.value(3).toInt() != 0)
+                why = textProblem(QString());
             if (!why.isEmpty()) {
                 bad.append(q.value(0).toLongLong());
                 result.rejected.append({number, q.value(2).toString(), why});
             }
         }
-        for (const qint64 id : bad)
-            Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"), {id});
+        q.finish();
+        if (!bad.isEmpty()) {
+            QSqlQuery del(db);
+            del.prepare(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
+            for (const qint64 id : bad) {
+                del.addBindValue(id);
+                if (!del.exec())
+                    throw DbError(del.lastError().text(), del.lastQuery());
+            }
+        }
         result.queued = Sql::run(
             QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
-                           "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms "
-                           "ORDER BY TempReadySmsID"),
-            {sendLabel()});
-        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms"));
+                           "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms")
+                + mine + QStringLiteral(" ORDER BY TempReadySmsID"),
+            {sendLabel(), owner}, db);
+        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms") + mine, {owner}, db);
         tx.commit();
     }
     if (result.queued > 0)

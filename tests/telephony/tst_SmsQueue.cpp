@@ -86,21 +86,47 @@ void tst_SmsQueue::numbersAreChecked()
 
 void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
 {
-    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("bad number"), QStringLiteral("13800000003")};
+    // Two operators share the database; each one's send queues and removes only that operator's rows.
+    const QString me = QStringLiteral("张三@shop"), other = QStringLiteral("李四@shop");
+    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("bad number"), QStringLiteral(" 13800000003"),
+                              QStringLiteral("13800000004")};
+    const QString insert = QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, "
+                                          "MobileType, %1) VALUES (?, ?, ?, ?, ?, ?)")
+                               .arg(SmsQueue::stagingOwnerColumn());
+    Sql::run(insert, {QStringLiteral("别人的"), QStringLiteral("13900000000"), {}, QStringLiteral("赵"), {}, other});
     for (int i = 0; i < numbers.size(); ++i)
-        Sql::run(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {QStringLiteral("王先生，您好 %1").arg(i), numbers[i], QStringLiteral("组"), QStringLiteral("王%1").arg(i),
-                  QStringLiteral("移动")});
-    const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged();
+        Sql::run(insert, {i == 3 ? QString(QLatin1String("")) : QStringLiteral("王先生，您好 %1").arg(i), numbers[i],
+                          QStringLiteral("组"), QStringLiteral("王%1").arg(i), QStringLiteral("移动"), me});
+    Sql::run(insert, {QStringLiteral("别人的 bad"), QStringLiteral("x"), {}, QStringLiteral("钱"), {}, other});
+
+    const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged(me);
     QCOMPARE(r.queued, 2);
-    QCOMPARE(r.rejected.size(), 1);
+    QCOMPARE(r.rejected.size(), 2);
     QCOMPARE(r.rejected[0].mobileNo, QStringLiteral("bad number"));
+    QCOMPARE(r.rejected[1].customName, QStringLiteral("王3")); // empty text
+    QVERIFY(SmsQueue::takeAddFlag());
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SmsQueue::stagingOwnerColumn()),
+                        {me}),
+             0);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SmsQueue::stagingOwnerColumn()),
+                        {other}),
+             2);
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT SmsInfo, MobileNo, CustomName FROM Ready_sms ORDER BY ReadySmsId"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("王先生，您好 0"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("王0"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("13800000003")); // trimmed
+    QVERIFY(!q.next());
+
+    // The other operator's send finds its rows untouched; a third finds none.
+    QCOMPARE(SmsQueue::enqueueStaged(QStringLiteral("nobody@shop")).queued, 0);
+    QVERIFY(!SmsQueue::takeAddFlag());
+    const SmsQueue::EnqueueResult theirs = SmsQueue::enqueueStaged(other);
+    QCOMPARE(theirs.queued, 1);
+    QCOMPARE(theirs.rejected.size(), 1);
+    QCOMPARE(SmsQueue::count(), 3);
     QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms")), 0);
-    const auto first = SmsQueue::nextSendable();
-    QVERIFY(first);
-    QCOMPARE(first->smsInfo, QStringLiteral("王先生，您好 0"));
-    QCOMPARE(first->customName, QStringLiteral("王0"));
 }
 
 void tst_SmsQueue::duplicatesAndRepeatedNumbers()
