@@ -755,4 +755,19 @@ const QList<IndexDef> &indexes()
     return list;
 }
 
+const QList<TableDef> &openTables()
+{
+    // S_EmailSending: a mail is claimed here while the server decides on it; a claim left by a crash marks a mail
+    // whose delivery is unknown, so it is shown to the operator instead of being sent again.
+    static const QList<TableDef> list = [] {
+        ColumnDef id = integer("EmailWaitID");
+        id.primaryKey = true;
+        id.notNull = true;
+        ColumnDef when = dateTime("ClaimTime");
+        when.defaultNow = true;
+        return QList<TableDef>{{QStringLiteral("S_EmailSending"), {id, when}}};
+    }();
+    return list;
+}
+
 } // namespace SchemaDefs

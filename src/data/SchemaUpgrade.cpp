@@ -166,6 +166,12 @@ void SchemaUpgrade::run()
         if (version() == from)
             (this->*step)();
     }
+    for (const TableDef &t : SchemaDefs::openTables()) {
+        const Dialect &d = Db::dialect(m_db);
+        if (!d.tableExists(m_db, t.name))
+            runStep(QStringLiteral("open:") + t.name, QStringLiteral("升级数据库出错。\r\n"),
+                    [&] { exec(d.createTableSql(t)); });
+    }
     ensureIndexes();
 }
 

@@ -1,8 +1,6 @@
 #include "mail/MailQueue.h"
 
 #include "common/Dates.h"
-#include "data/Db.h"
-#include "data/Dialect.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
@@ -10,31 +8,6 @@
 
 namespace MailQueue {
 namespace {
-
-const QString kClaims = QStringLiteral("S_EmailSending");
-
-// The claims table is the sender's own bookkeeping; it is made on first use.
-void ensureClaims()
-{
-    static thread_local QString checkedFile;
-    QSqlDatabase db = Db::connection();
-    if (checkedFile == Db::databaseFile())
-        return;
-    const Dialect &dialect = Db::dialect(db);
-    if (!dialect.tableExists(db, kClaims)) {
-        ColumnDef id;
-        id.name = QStringLiteral("EmailWaitID");
-        id.type = ColType::Integer;
-        id.primaryKey = true;
-        id.notNull = true;
-        ColumnDef when;
-        when.name = QStringLiteral("ClaimTime");
-        when.type = ColType::DateTime;
-        when.defaultNow = true;
-        Sql::run(dialect.createTableSql(TableDef{kClaims, {id, when}}), {}, db);
-    }
-    checkedFile = Db::databaseFile();
-}
 
 int maxOf(const QString &sql)
 {
@@ -111,7 +84,6 @@ qint64 waitingCount()
 
 QList<qint64> sendableIds()
 {
-    ensureClaims();
     QSqlQuery q = Sql::exec(QStringLiteral("SELECT w.EmailWaitID FROM S_EmailWait w "
                                            "WHERE EXISTS (SELECT 1 FROM S_EmailBody b WHERE b.serialNo = w.SerialNo) "
                                            "AND NOT EXISTS (SELECT 1 FROM S_EmailSending c "
@@ -180,19 +152,16 @@ std::optional<MissingFile> firstMissingFile()
 
 void claim(qint64 id)
 {
-    ensureClaims();
     Sql::run(QStringLiteral("INSERT INTO S_EmailSending (EmailWaitID) VALUES (?)"), {id});
 }
 
 void release(qint64 id)
 {
-    ensureClaims();
     Sql::run(QStringLiteral("DELETE FROM S_EmailSending WHERE EmailWaitID = ?"), {id});
 }
 
 QList<WaitingMail> unknownState()
 {
-    ensureClaims();
     // Claims whose row is gone were settled by hand; they are dropped here.
     Sql::run(QStringLiteral("DELETE FROM S_EmailSending WHERE NOT EXISTS "
                             "(SELECT 1 FROM S_EmailWait w WHERE w.EmailWaitID = S_EmailSending.EmailWaitID)"));
@@ -206,7 +175,6 @@ QList<WaitingMail> unknownState()
 
 void markDelivered(qint64 id, const QDate &today)
 {
-    ensureClaims();
     Transaction tx;
     const QVariant customId = Sql::scalar(QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
     if (!customId.isNull() && customId.toLongLong() != 0) {

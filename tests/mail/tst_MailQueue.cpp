@@ -107,6 +107,16 @@ private Q_SLOTS:
         QVERIFY(MailQueue::unknownState().isEmpty());
     }
 
+    // The claims table comes with the database, also for a file made before it existed.
+    void claimsTableIsMadeAtOpen()
+    {
+        TestHome home;
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSending")), 0);
+        Sql::run(QStringLiteral("DROP TABLE S_EmailSending"));
+        QVERIFY(home.openDatabase());
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSending")), 0);
+    }
+
     // A mail claimed by a run that never settled it is shown, and is sent again only when released.
     void claimedMailIsHeldBack()
     {
