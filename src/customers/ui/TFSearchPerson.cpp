@@ -186,6 +186,22 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
         field(Text::CustomNo)->setText(args.value(QStringLiteral("customNo")).toString());
     if (args.value(QStringLiteral("run")).toBool())
         BB_searchClick();
+    m_chooseMode = args.value(QStringLiteral("chooseMode")).toBool();
+    if (args.contains(QStringLiteral("customIds"))) {
+        QVariantList ids;
+        for (const QVariant &v : args.value(QStringLiteral("customIds")).toList())
+            ids << v.toLongLong();
+        const QString marks = QStringLiteral("?,").repeated(qMax(1, int(ids.size()))).chopped(1);
+        if (ids.isEmpty())
+            ids << qint64(-1);
+        m_model->setFilter(QStringLiteral("c.CustomId IN (%1)").arg(marks), ids);
+        try {
+            m_model->reload();
+        } catch (const DbError &e) {
+            Prompt::error(QStringLiteral("查询出错。\r\n") + e.message());
+        }
+        m_count->setText(QString::number(m_model->rowCount()));
+    }
     resize(1100, 720);
 }
 
@@ -439,6 +455,11 @@ void TFSearchPerson::BB_editClick()
     if (row < 0)
         return;
     const QVariant id = m_model->keyAt(row);
+    if (m_chooseMode) {
+        emit customerChosen(id.toLongLong());
+        accept();
+        return;
+    }
     if (WindowRegistry::open(QStringLiteral("TFEditPerson"),
                              {{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}},
                              this) == QDialog::Accepted) {

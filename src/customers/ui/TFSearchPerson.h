@@ -21,6 +21,8 @@ class QPushButton;
 // colours, and the actions on the chosen customers (group SMS and mail, envelopes, waybill, export).
 // Arguments: bookMode, envelopeMode, groupMailMode; from/to (registration dates) and customNo with run=true
 // to search at once. Closes with EnvelopeRequested or GroupMailRequested when the user asked for them.
+// customIds (a list) shows just those customers; with chooseMode, opening a row emits customerChosen and
+// accepts instead of opening the editor (the caller of several customers).
 class TFSearchPerson : public QDialog
 {
     Q_OBJECT
@@ -47,6 +49,9 @@ public:
     bool exportMobiles(const QString &path);
     void showOnly(CustomerSearch::Only only);
     void showExpired();
+
+signals:
+    void customerChosen(qint64 customId);
 
 public slots:
     void BB_searchClick();
@@ -93,4 +98,5 @@ private:
     QSet<qint64> m_shared;
     int m_daysLimit = 0;
     bool m_groupMailMode = false;
+    bool m_chooseMode = false;
 };
