@@ -1,11 +1,14 @@
 // The mail sender against a local SMTP server with pacing off: mails per second for personalised group mail
-// with a 100 KB attachment, and the peak memory of a run of mails with a 5 MB attachment.
+// with a 100 KB attachment, and the peak memory of a run of mails with a 5 MB attachment. The in-process sink
+// (support/SmtpSink) answers faster than the sender asks, so its figures are the sender's own; the aiosmtpd
+// test server is measured beside it for comparison.
 #include "common/AppHome.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "mail/MailAccountStore.h"
 #include "mail/MailQueue.h"
 #include "mail/TEmailTrd.h"
+#include "support/SmtpSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,17 +22,16 @@
 
 namespace {
 
-// The test server script; sink mode takes mail without parsing it, so the client side is what is measured.
+// The aiosmtpd test server, counting mails without keeping them.
 class LocalServer
 {
 public:
-    explicit LocalServer(bool sink)
+    LocalServer()
     {
         const QString script =
             QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/mail/smtp_server.py"));
-        QStringList args{script, QStringLiteral("--out"), m_dir.path(), QStringLiteral("--discard")};
-        if (sink)
-            args << QStringLiteral("--sink");
+        const QStringList args{script, QStringLiteral("--out"), m_dir.path(), QStringLiteral("--discard"),
+                               QStringLiteral("--auth"), QStringLiteral("shop:bench")};
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         QByteArray out;
         while (!out.contains('\n') && m_process.waitForReadyRead(15000))
@@ -61,7 +63,7 @@ qint64 peakKb()
     return 0;
 }
 
-// A fresh home with one relay account, pacing off, and `mails` personalised copies of one content.
+// A fresh home with one account that logs in, pacing off, and `mails` personalised copies of one content.
 std::unique_ptr<QTemporaryDir> prepare(quint16 port, int mails, qint64 attachmentBytes)
 {
     auto home = std::make_unique<QTemporaryDir>();
@@ -72,7 +74,9 @@ std::unique_ptr<QTemporaryDir> prepare(quint16 port, int mails, qint64 attachmen
     a.showName = QStringLiteral("棠岳小店");
     a.smtpHost = QStringLiteral("127.0.0.1");
     a.port = QString::number(port);
-    a.needsAuth = false;
+    a.needsAuth = true;
+    a.userName = QStringLiteral("shop");
+    a.password = QStringLiteral("bench");
     a.intervalSeconds = QStringLiteral("0");
     a.mailsPerConnection = QStringLiteral("0");
     MailAccountStore::save(a);
@@ -109,16 +113,25 @@ std::unique_ptr<QTemporaryDir> prepare(quint16 port, int mails, qint64 attachmen
 void BM_MailsPerSecond(benchmark::State &state)
 {
     const int mails = int(state.range(0));
-    // 0: the aiosmtpd test server; 1: the bare sink, which shows what the sender itself can do.
-    LocalServer server(state.range(1) == 1);
-    if (!server.port) {
+    // 0: the aiosmtpd test server; 1: the in-process sink, which shows what the sender itself can do.
+    std::unique_ptr<LocalServer> python;
+    std::unique_ptr<SmtpSink> sink;
+    quint16 port = 0;
+    if (state.range(1) == 1) {
+        sink = std::make_unique<SmtpSink>();
+        port = sink->port();
+    } else {
+        python = std::make_unique<LocalServer>();
+        port = python->port;
+    }
+    if (!port) {
         state.SkipWithError("no local SMTP server");
         return;
     }
     int delivered = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto home = prepare(server.port, mails, 100 * 1024);
+        auto home = prepare(port, mails, 100 * 1024);
         state.ResumeTiming();
         TEmailTrd run;
         delivered += run.execute().delivered;
@@ -128,14 +141,19 @@ void BM_MailsPerSecond(benchmark::State &state)
     }
     state.counters["mails_per_s"] = benchmark::Counter(delivered, benchmark::Counter::kIsRate);
     state.counters["delivered"] = delivered;
+    if (sink) {
+        // One account without a per-connection limit keeps one connection, with RSET between mails.
+        state.counters["server_mails"] = sink->messages();
+        state.counters["connections"] = sink->connections();
+    }
 }
 BENCHMARK(BM_MailsPerSecond)->Args({2000, 0})->Args({2000, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_PeakMemory(benchmark::State &state)
 {
     const int mails = int(state.range(0));
-    LocalServer server(true);
-    if (!server.port) {
+    SmtpSink server;
+    if (!server.port()) {
         state.SkipWithError("no local SMTP server");
         return;
     }
@@ -143,7 +161,7 @@ void BM_PeakMemory(benchmark::State &state)
     int delivered = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto home = prepare(server.port, mails, 5 * 1024 * 1024);
+        auto home = prepare(server.port(), mails, 5 * 1024 * 1024);
         before = peakKb();
         state.ResumeTiming();
         TEmailTrd run;

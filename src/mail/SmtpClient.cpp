@@ -67,6 +67,13 @@ void SmtpClient::newSocket(const MailAccount &account)
     m_error.clear();
 }
 
+// Every write here is followed by a wait for the reply; the end-of-data line comes right after the data, and Nagle
+// would hold it back until the server's delayed acknowledgement, some 40 ms a mail.
+void SmtpClient::noDelay()
+{
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 void SmtpClient::fail(Failure failure, const QString &detail)
 {
     m_failure = failure;
@@ -206,6 +213,7 @@ bool SmtpClient::connectClear(const MailAccount &account)
         abort();
         return false;
     }
+    noDelay();
     if (!greet()) {
         abort();
         return false;
@@ -224,6 +232,7 @@ bool SmtpClient::connectImplicit(const MailAccount &account)
         abort();
         return false;
     }
+    noDelay();
     if (!greet()) {
         abort();
         return false;

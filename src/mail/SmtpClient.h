@@ -86,6 +86,7 @@ private:
     bool writeAll(const char *data, qsizetype size, qsizetype keepQueued = 0);
     bool readReply(SmtpReply *reply, int timeoutMs);
     void newSocket(const MailAccount &account);
+    void noDelay();
     void fail(Failure failure, const QString &detail);
     void drop(const QString &error);
 
