@@ -48,11 +48,62 @@ int sendOnce(CliCommands::Context &ctx, int *delivered)
     return out.failed > 0 ? 1 : 0;
 }
 
-int mailQueueRun(CliCommands::Context &ctx)
+const char kUsage[] = "usage: mail-queue run [--once] | mail-queue unknown | mail-queue settle ID sent|resend";
+
+// Mails a crash left undecided (claimed, never confirmed): one line each, "ID  recipients  subject".
+int listUnknown(CliCommands::Context &ctx)
 {
-    if (ctx.args.value(0) != QLatin1String("run") || ctx.args.size() > 2 ||
+    for (const MailQueue::WaitingMail &m : MailQueue::unknownState())
+        ctx.out << m.id << "  " << (m.recipient.sendToList + QLatin1Char(' ') + m.recipient.ccList).trimmed() << "  "
+                << m.recipient.subject << Qt::endl;
+    return 0;
+}
+
+// The operator's word on an undecided mail: it arrived (moved to the results) or it goes out again.
+int settle(CliCommands::Context &ctx)
+{
+    bool ok = false;
+    const qint64 id = ctx.args.value(1).toLongLong(&ok);
+    const QString verdict = ctx.args.value(2);
+    if (!ok || ctx.args.size() != 3 || (verdict != QLatin1String("sent") && verdict != QLatin1String("resend"))) {
+        ctx.err << kUsage << Qt::endl;
+        return 2;
+    }
+    bool undecided = false;
+    for (const MailQueue::WaitingMail &m : MailQueue::unknownState())
+        undecided = undecided || m.id == id;
+    if (!undecided) {
+        // Only a claimed mail may be recorded as sent; anything else would put an unsent mail in the results.
+        ctx.err << "邮件" << id << "不是发送状态未知的邮件。" << Qt::endl;
+        return 1;
+    }
+    if (verdict == QLatin1String("sent"))
+        MailQueue::markDelivered(id);
+    else
+        MailQueue::release(id);
+    return 0;
+}
+
+int mailQueue(CliCommands::Context &ctx)
+{
+    const QString sub = ctx.args.value(0);
+    if (sub == QLatin1String("unknown") || sub == QLatin1String("settle")) {
+        if (sub == QLatin1String("unknown") && ctx.args.size() != 1) {
+            ctx.err << kUsage << Qt::endl;
+            return 2;
+        }
+        if (!ctx.openDatabase())
+            return 1;
+        try {
+            return sub == QLatin1String("unknown") ? listUnknown(ctx) : settle(ctx);
+        } catch (const DbError &e) {
+            ctx.err << "数据库出错：" << e.what() << Qt::endl;
+            return 1;
+        }
+    }
+    if (sub != QLatin1String("run") || ctx.args.size() > 2 ||
         (ctx.args.size() == 2 && ctx.args.at(1) != QLatin1String("--once"))) {
-        ctx.err << "usage: mail-queue run [--once]" << Qt::endl;
+        ctx.err << kUsage << Qt::endl;
         return 2;
     }
     if (!ctx.openDatabase())
@@ -80,7 +131,10 @@ int mailQueueRun(CliCommands::Context &ctx)
 namespace CliCommands {
 void registerMailCommands()
 {
-    add(QStringLiteral("mail-queue"), QStringLiteral("mail-queue run [--once]  send the waiting mail, one line a mail"),
-        mailQueueRun);
+    add(QStringLiteral("mail-queue"),
+        QStringLiteral("mail-queue run [--once]  send the waiting mail, one line a mail\n  "
+                       "mail-queue unknown  mails whose delivery a crash left unknown\n  "
+                       "mail-queue settle ID sent|resend  record such a mail as delivered, or send it again"),
+        mailQueue);
 }
 } // namespace CliCommands
