@@ -1,11 +1,18 @@
+#include "ScaledClock.h"
+#include "SimSmsPhone.h"
 #include "TestHome.h"
+#include "app/BackgroundJobs.h"
+#include "app/ui/TFMainFrm.h"
 #include "data/Sql.h"
+#include "telephony/DeviceHub.h"
 #include "telephony/SmsQueue.h"
+#include "telephony/TSMSTrd.h"
 #include "telephony/ui/SmsQueuePanel.h"
 #include "telephony/ui/TFEditSms.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 // The queue half of the communication window and the message editor, offscreen.
@@ -16,7 +23,53 @@ private slots:
     void lengthText_data();
     void lengthText();
     void panelShowsQueue();
+    void repeatLabelClickRecounts();
+    void stopButtonEndsRun();
+    void exitAsksWhileSending();
+
+private:
+    // A panel over a simulated phone with five queued messages and one second between messages.
+    struct Rig {
+        TestHome home;
+        ScaledClock deviceClock{0.02};
+        SimSmsPhone phone;
+        SmsQueuePanel *panel = nullptr;
+        QPushButton *start = nullptr, *stop = nullptr;
+        ~Rig()
+        {
+            delete panel; // ends a run before the phone goes
+            DeviceHub::instance().closeLine(DeviceHub::Line::Phone);
+            DeviceHub::instance().setClock(nullptr);
+        }
+    };
+    static std::unique_ptr<Rig> rig(QWidget *parent = nullptr);
+    static qint64 logCount() { return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog")); }
 };
+
+std::unique_ptr<tst_SmsQueuePanel::Rig> tst_SmsQueuePanel::rig(QWidget *parent)
+{
+    auto r = std::make_unique<Rig>();
+    DeviceHub &hub = DeviceHub::instance();
+    hub.setClock(&r->deviceClock);
+    hub.setReopenDelay(0);
+    hub.updateState([&](CommState &s) {
+        s.phonePort = r->phone.devicePath();
+        s.phoneRate = 9600;
+        s.smsCenter = QStringLiteral("8613800731500");
+    });
+    QList<SmsQueue::NewSms> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.append({QStringLiteral("第%1条").arg(i), QStringLiteral("1380000000%1").arg(i), {}, {}, QStringLiteral("移动"), true});
+    SmsQueue::enqueue(rows);
+    r->panel = new SmsQueuePanel(parent);
+    r->panel->findChild<QLineEdit *>(QStringLiteral("edtInterval"))->setText(QStringLiteral("1"));
+    r->start = r->panel->findChild<QPushButton *>(QStringLiteral("BB_DealSms"));
+    r->stop = r->panel->findChild<QPushButton *>(QStringLiteral("BB_StopSms"));
+    // The view opens once the event loop runs.
+    auto *estimate = r->panel->findChild<QLabel *>(QStringLiteral("E_Result"));
+    QTest::qWaitFor([estimate] { return estimate->text().contains(QStringLiteral("共5条")); });
+    return r;
+}
 
 void tst_SmsQueuePanel::lengthText_data()
 {
@@ -54,6 +107,95 @@ void tst_SmsQueuePanel::panelShowsQueue()
     QCOMPARE(panel.findChild<QLineEdit *>(QStringLiteral("edtWaitMin"))->text(), QStringLiteral("51"));
     QCOMPARE(panel.findChild<QLineEdit *>(QStringLiteral("edtInterval"))->text(), QStringLiteral("5"));
     QCOMPARE(SmsQueuePanel::waitingLabel(3), QStringLiteral("待发短信(3)"));
+}
+
+void tst_SmsQueuePanel::repeatLabelClickRecounts()
+{
+    TestHome home;
+    SmsQueue::enqueue({{QStringLiteral("a"), QStringLiteral("13811111111"), {}, {}, QStringLiteral("移动"), true}});
+    SmsQueuePanel panel;
+    auto *label = panel.findChild<QLabel *>(QStringLiteral("lblRepeat"));
+    QTRY_COMPARE(label->text(), QStringLiteral("手机号码重复的记录数：0"));
+    // Rows written behind the panel's back (another computer) show up on a click.
+    Sql::run(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, MobileType, WhoSend) VALUES (?, ?, ?, ?)"),
+             {QStringLiteral("b"), QStringLiteral("13811111111"), QStringLiteral("移动"), QStringLiteral("默认")});
+    QCOMPARE(label->text(), QStringLiteral("手机号码重复的记录数：0"));
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("手机号码重复的记录数：1"));
+    QVERIFY(label->styleSheet().contains(QStringLiteral("red")));
+}
+
+void tst_SmsQueuePanel::stopButtonEndsRun()
+{
+    auto r = rig();
+    QSignalSpy counts(r->panel, &SmsQueuePanel::waitingCountChanged);
+    QCOMPARE(r->panel->findChild<QLabel *>(QStringLiteral("E_Result"))->text(),
+             QStringLiteral("目前待发短信共5条，需用时约0小时0分钟25秒"));
+    QVERIFY(r->start->isEnabled());
+    QVERIFY(!r->stop->isEnabled());
+
+    QSignalSpy cmgs(&r->phone, &SimSmsPhone::cmgsReceived);
+    QTest::mouseClick(r->start, Qt::LeftButton);
+    QVERIFY(r->panel->isSending());
+    QVERIFY(!r->start->isEnabled());
+    QVERIFY(r->stop->isEnabled());
+    QVERIFY(cmgs.wait(10000));
+    QTest::mouseClick(r->stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!r->panel->isSending(), 10000);
+    QVERIFY(r->start->isEnabled());
+    QVERIFY(!r->stop->isEnabled());
+    QVERIFY(!TSMSTrd::anyRunning());
+
+    // The message in hand went out and was logged; the rest stay queued and the count shows them.
+    const qint64 sent = logCount();
+    QVERIFY2(sent >= 1 && sent <= 2, qPrintable(QString::number(sent)));
+    QCOMPARE(qint64(r->phone.sent().size()), sent);
+    QCOMPARE(SmsQueue::count(), 5 - sent);
+    QCOMPARE(SmsQueue::unknownState().size(), 0);
+    QCOMPARE(counts.last().at(0).toLongLong(), 5 - sent);
+    QCOMPARE(r->panel->findChild<QLabel *>(QStringLiteral("E_Result"))->text(),
+             QStringLiteral("目前待发短信共%1条，需用时约0小时0分钟%2秒").arg(5 - sent).arg((5 - sent) * 5));
+
+    // A new start goes on with the remaining rows.
+    QTest::mouseClick(r->start, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!r->panel->isSending(), 20000);
+    QCOMPARE(SmsQueue::count(), 0);
+    QCOMPARE(logCount(), 5);
+}
+
+void tst_SmsQueuePanel::exitAsksWhileSending()
+{
+    auto r = rig();
+    TFMainFrm main;
+    main.setUserName(QStringLiteral("张三"));
+    QSignalSpy exits(&main, &TFMainFrm::exitRequested);
+    QSignalSpy cmgs(&r->phone, &SimSmsPhone::cmgsReceived);
+    QTest::mouseClick(r->start, Qt::LeftButton);
+    QVERIFY(cmgs.wait(10000));
+    QVERIFY(BackgroundJobs::anyRunning(true));
+
+    // "No" keeps the program and the run going.
+    r->home.prompt().plan({Prompt::Yes, Prompt::No});
+    main.exitSystem();
+    QVERIFY(r->home.prompt().shown(QStringLiteral("系统正在处理数据，确定要退出吗？")));
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(r->panel->isSending());
+
+    // "Yes" stops the run, waits for its thread and lets the program end; nothing queued is lost.
+    r->home.prompt().plan({Prompt::Yes, Prompt::Yes});
+    main.exitSystem();
+    QCOMPARE(exits.size(), 1);
+    QVERIFY(!r->panel->isSending());
+    QVERIFY(!TSMSTrd::anyRunning());
+    QVERIFY(r->start->isEnabled());
+    QCOMPARE(SmsQueue::count() + logCount(), 5);
+    QVERIFY(SmsQueue::count() >= 2);
+    QCOMPARE(SmsQueue::unknownState().size(), 0);
+
+    // Once the panel is gone the exit no longer asks.
+    delete r->panel;
+    r->panel = nullptr;
+    QVERIFY(!BackgroundJobs::anyRunning());
 }
 
 QTEST_MAIN(tst_SmsQueuePanel)

@@ -1,6 +1,7 @@
 #include "SmsQueuePanel.h"
 
 #include "TFEditSms.h"
+#include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
 #include "common/AppHome.h"
 #include "common/Dates.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,10 +67,14 @@ SmsQueuePanel::SmsQueuePanel(QWidget *parent) : QWidget(parent)
     });
     // Duplicates go and the view opens once the window has connected its memo.
     QTimer::singleShot(0, this, &SmsQueuePanel::refreshGrid);
+    // The exit flow asks before it stops a run, then waits for the thread before the database goes away.
+    m_jobName = QStringLiteral("sms-queue-%1").arg(quintptr(this), 0, 16);
+    BackgroundJobs::add({m_jobName, [this] { return isSending(); }, [this] { stopAndWait(); }, true});
 }
 
 SmsQueuePanel::~SmsQueuePanel()
 {
+    BackgroundJobs::remove(m_jobName);
     if (m_thread) {
         m_thread->requestStop();
         m_thread->wait();
@@ -104,6 +110,8 @@ void SmsQueuePanel::buildUi()
     connect(group, &QButtonGroup::buttonClicked, this, [this] { reopen(); });
     lblRepeat = new QLabel(box);
     lblRepeat->setObjectName(QStringLiteral("lblRepeat"));
+    lblRepeat->setCursor(Qt::PointingHandCursor);
+    lblRepeat->installEventFilter(this); // a click recounts
     filter->addStretch(1);
     filter->addWidget(lblRepeat);
     boxLayout->addLayout(filter);
@@ -277,7 +285,14 @@ void SmsQueuePanel::startRun()
         for (int i = 0; i < 4; ++i)
             QApplication::beep();
     });
-    connect(sender, &SmsSender::ended, this, &SmsQueuePanel::runEnded, Qt::QueuedConnection);
+    // Only the run still current ends here: stopAndWait() may have ended it already.
+    connect(
+        sender, &SmsSender::ended, this,
+        [this, trd](int end) {
+            if (m_thread == trd)
+                runEnded(end);
+        },
+        Qt::QueuedConnection);
     connect(trd, &QThread::finished, trd, &QObject::deleteLater);
     m_progress->setRange(0, int(qMin<qint64>(m_model->rowCount(), INT_MAX)));
     m_progress->setValue(0);
@@ -344,6 +359,35 @@ void SmsQueuePanel::BB_StopSmsClick()
     } else {
         setIdle(true);
     }
+}
+
+void SmsQueuePanel::stopAndWait()
+{
+    tmrWaitMin->stop();
+    if (!m_thread)
+        return;
+    BB_StopSms->setEnabled(false);
+    m_thread->requestStop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_thread->wait();
+    QApplication::restoreOverrideCursor();
+    const SmsSender::End end = m_thread->result();
+    // A pause would start its timer again; the run is over for good.
+    runEnded(int(end == SmsSender::End::Paused ? SmsSender::End::Stopped : end));
+}
+
+bool SmsQueuePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblRepeat && event->type() == QEvent::MouseButtonRelease) {
+        try {
+            countRepeats();
+        } catch (const DbError &e) {
+            emit resultLine(e.message());
+        }
+        DBGE_wait->viewport()->update(); // the red rows follow the new count
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<qint64> SmsQueuePanel::selectedIds() const
