@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/Money.h"
+#include "customers/CustomerRules.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
@@ -42,11 +43,14 @@ CardLedger::Balance CardLedger::balance(qint64 customId)
 }
 
 namespace {
-void writeLog(qint64 customId, int flag, const QString &time, qint64 oldFen, qint64 newFen, qint64 oldUses, qint64 newUses)
+void writeLog(qint64 customId, int flag, const QString &time, qint64 oldFen, qint64 newFen, qint64 oldUses, qint64 newUses,
+              int oldKind = -1, int newKind = -1)
 {
+    const auto kind = [](int k) { return k < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(k); };
     Sql::run(QStringLiteral("INSERT INTO S_MoneyLog (LogFlag, LogTime, OldMoney, NewMoney, OldCounter, NewCounter, "
-                            "CustomID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {flag, time, Money::fromFen(oldFen), Money::fromFen(newFen), oldUses, newUses, customId});
+                            "CustomID, OldCardType, newCardType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {flag, time, Money::fromFen(oldFen), Money::fromFen(newFen), oldUses, newUses, customId, kind(oldKind),
+              kind(newKind)});
 }
 } // namespace
 
@@ -60,7 +64,19 @@ bool CardLedger::save(const Change &c, QString *error)
         const QString time = (c.when.isValid() ? c.when : QDateTime::currentDateTime())
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         int changed;
-        if (c.flag == TopUp || c.flag == TopUpDebit) {
+        int oldKind = -1, newKind = -1;
+        if (c.flag == Cancelled) {
+            // The card goes out of use: its number is freed for another customer and a kind that needs a card
+            // falls back to none.
+            oldKind = CustomerRules::cardKindCode(
+                Sql::scalar(QStringLiteral("SELECT AlarmContent FROM S_CustomInfo WHERE CustomId = ?"), {c.customId})
+                    .toString());
+            newKind = oldKind >= 1 && oldKind <= 3 ? 0 : oldKind;
+            changed = Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ?, MyField12 = ?, "
+                                              "AlarmContent = ? WHERE CustomId = ?"),
+                               {Money::fromFen(c.newFen), c.newUses, QString(QLatin1String("")),
+                                CustomerRules::cardKinds().at(newKind), c.customId});
+        } else if (c.flag == TopUp || c.flag == TopUpDebit) {
             const QVariant end = c.expiry && c.expiry->isValid()
                                      ? QVariant(c.expiry->toString(QStringLiteral("yyyy-MM-dd")))
                                      : Sql::nullText();
@@ -75,7 +91,7 @@ bool CardLedger::save(const Change &c, QString *error)
             throw DbError(QStringLiteral("客户不存在。"));
         if (record.fen != c.oldFen || record.uses != c.oldUses)
             writeLog(c.customId, Edited, time, record.fen, c.oldFen, record.uses, c.oldUses);
-        writeLog(c.customId, c.flag, time, c.oldFen, c.newFen, c.oldUses, c.newUses);
+        writeLog(c.customId, c.flag, time, c.oldFen, c.newFen, c.oldUses, c.newUses, oldKind, newKind);
         tx.commit();
         return true;
     } catch (const DbError &e) {

@@ -22,7 +22,7 @@ public:
     };
 
     static QString flagText(int flag);
-    // Flags 1 and 2 put money in; all others take it out.
+    // Flags 1 and 2 put money in; all others take it out. A cancellation (-1) also frees the card number.
     static bool isPutIn(int flag) { return flag == Edited || flag == TopUp; }
 
     // Stores the new money and uses on the customer and logs the change. When the record held other values

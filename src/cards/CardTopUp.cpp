@@ -61,13 +61,42 @@ QString CardTopUp::confirmation(const Check &c, const Plan &p)
         .arg(expiry);
 }
 
-QString CardTopUp::mismatchQuestion(const Customer &customer, const Check &c)
+QString CardTopUp::mismatchQuestion(const Customer &customer, const Check &c, const QString &action)
 {
     return QStringLiteral("数据库中的数据与卡的数据不一致：\r\n数据库中的目前金额：%1，卡中金额：%2\r\n"
-                          "数据库中的目前次数：%3，卡中次数：%4\r\n\r\n以卡中数据为准继续充值吗？")
+                          "数据库中的目前次数：%3，卡中次数：%4\r\n\r\n以卡中数据为准%5吗？")
         .arg(Money::format(customer.fen), Money::format(c.cardFen))
         .arg(customer.uses)
+        .arg(c.cardUses)
+        .arg(action);
+}
+
+QString CardTopUp::cancelQuestion(const Check &c)
+{
+    return QStringLiteral("卡余金额：%1  卡余次数：%2\r\n\r\n注销后卡中的金额和次数清零，请退还给客户。确定注销吗？")
+        .arg(Money::format(c.cardFen))
         .arg(c.cardUses);
+}
+
+CardCommit::Result CardTopUp::cancel(const Customer &customer, const Check &c)
+{
+    QString error;
+    const auto serial = m_reader->serial(&error);
+    if (!serial)
+        return {false, QStringLiteral("读卡错误：") + error};
+    if (*serial != c.serial)
+        return {false, QStringLiteral("不是同一张卡！")};
+    CardLedger::Change change;
+    change.customId = customer.id;
+    change.flag = CardLedger::Cancelled;
+    change.oldFen = c.cardFen;
+    change.newFen = 0;
+    change.oldUses = c.cardUses;
+    change.newUses = 0;
+    const CardCommit::Result r = CardCommit::apply(*m_reader, change, c.value, QString(32, QLatin1Char('0')));
+    if (r.ok)
+        m_reader->signal(9);
+    return r;
 }
 
 CardCommit::Result CardTopUp::perform(const Customer &customer, const Check &c, const Plan &plan)

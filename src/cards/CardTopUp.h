@@ -41,10 +41,16 @@ public:
     std::optional<Check> check(const Customer &customer, QString *error);
     static int flagFor(const Plan &plan);
     static QString confirmation(const Check &check, const Plan &plan);
-    // Record and card disagree: the operator must accept the card's values before money is put on it.
-    static QString mismatchQuestion(const Customer &customer, const Check &check);
+    // Record and card disagree: the operator must accept the card's values before money is put on it (or the
+    // card is cancelled); action ends the question.
+    static QString mismatchQuestion(const Customer &customer, const Check &check,
+                                    const QString &action = QStringLiteral("继续充值"));
+    static QString cancelQuestion(const Check &check);
     // Writes the card and records it; the same card must still be on the reader.
     CardCommit::Result perform(const Customer &customer, const Check &check, const Plan &plan);
+    // Cancels the customer's card: the card is emptied, the record's money and uses go with it (handed back to
+    // the customer) and the card number is freed; logged with flag -1.
+    CardCommit::Result cancel(const Customer &customer, const Check &check);
 
 private:
     CardReader *m_reader;

@@ -34,7 +34,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent) : QDialog(parent), m_reader(CardDesk::reader())
 {
     setObjectName(QStringLiteral("TFSaveMoney"));
-    setWindowTitle(QStringLiteral("会员卡充值"));
+    m_cancel = args.value(QStringLiteral("cancelCard")).toBool();
+    setWindowTitle(m_cancel ? QStringLiteral("会员卡注销") : QStringLiteral("会员卡充值"));
     m_customer.id = args.value(QStringLiteral("customId")).toLongLong();
     try {
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomNo, CustomName, mobileNo, MyField12, RemainMoney, RemainCount "
@@ -101,6 +102,13 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent) : QDialog(par
     expiryRow->addWidget(m_expiry);
     expiryRow->addWidget(m_never);
     form->addRow(QStringLiteral("过期日期："), expiryRow);
+    if (m_cancel) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_addMoney, m_addUses, m_totalMoney, m_totalUses, m_topUpDate})
+            form->setRowVisible(w, false);
+        form->setRowVisible(expiryRow, false);
+        m_saveButton->setText(QStringLiteral("注销卡(&S)"));
+        m_printButton->hide();
+    }
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_checkButton, m_saveButton, m_printButton, closeButton})
         buttons->addWidget(b);
@@ -153,6 +161,10 @@ void TFSaveMoney::updateTotals()
 
 void TFSaveMoney::BB_checkClick()
 {
+    if (m_cancel && m_customer.cardNo.isEmpty()) {
+        Prompt::warning(QStringLiteral("该用户没有登记卡。"));
+        return;
+    }
     m_reader->transact("0115", 2);
     Prompt::info(QStringLiteral("请放上卡"));
     QString error;
@@ -182,6 +194,10 @@ void TFSaveMoney::BB_saveClick()
 {
     if (!m_check)
         return;
+    if (m_cancel) {
+        cancelCard();
+        return;
+    }
     if (!m_topUpDate->date().isValid()) {
         Prompt::warning(QStringLiteral("请填写充值日期。"));
         return;
@@ -210,6 +226,23 @@ void TFSaveMoney::BB_saveClick()
     m_done = plan;
     m_printButton->setEnabled(true);
     Prompt::info(QStringLiteral("充值完成。"));
+}
+
+void TFSaveMoney::cancelCard()
+{
+    if ((!m_check->moneyMatches || !m_check->usesMatches) &&
+        !Prompt::ask(CardTopUp::mismatchQuestion(m_customer, *m_check, QStringLiteral("注销"))))
+        return;
+    if (!Prompt::ask(CardTopUp::cancelQuestion(*m_check)))
+        return;
+    const CardCommit::Result r = CardTopUp(m_reader.get()).cancel(m_customer, *m_check);
+    m_saveButton->setEnabled(false);
+    if (!r.ok) {
+        Prompt::warning(r.error);
+        return;
+    }
+    m_done = CardTopUp::Plan{QDate::currentDate(), std::nullopt, -m_check->cardFen, -m_check->cardUses};
+    Prompt::info(QStringLiteral("会员卡注销完成。"));
 }
 
 QString TFSaveMoney::receiptHtml(QString *error) const

@@ -16,7 +16,8 @@ class QPushButton;
 
 // "会员卡充值": checks the card against the customer, then puts money and uses on it (negative amounts take
 // them off), records the change and prints the receipt. Opened with {"customId"}; accepted when a top-up
-// was done. Swipes are ignored while it is open.
+// was done. With {"cancelCard": true} it cancels the card instead ("会员卡注销"): the card is emptied, its
+// money and uses leave the record with it and the card number is freed. Swipes are ignored while it is open.
 class TFSaveMoney : public QDialog
 {
     Q_OBJECT
@@ -40,11 +41,13 @@ public slots:
 
 private:
     void updateTotals();
+    void cancelCard();
     std::optional<qint64> addFen() const;
     std::optional<qint64> addUses() const;
 
     std::unique_ptr<CardReader> m_reader;
     CardTopUp::Customer m_customer;
+    bool m_cancel = false;
     QString m_customNo, m_customName, m_mobile;
     std::optional<CardTopUp::Check> m_check;
     std::optional<CardTopUp::Plan> m_done;
