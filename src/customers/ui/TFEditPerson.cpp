@@ -345,6 +345,14 @@ void TFEditPerson::buildUi()
                     return;
                 args.insert(QStringLiteral("cancelCard"), true);
             }
+            // After a top-up or a cancelled card the record shows the card's values, so that a later save
+            // does not put the old ones back.
+            if (window == QLatin1String("TFSaveMoney") && WindowRegistry::has(window)) {
+                if (WindowRegistry::open(window, args, this) == QDialog::Accepted)
+                    EditState(m_customId);
+                refreshCounts();
+                return;
+            }
             openWindow(window, args);
         });
     }
