@@ -36,9 +36,11 @@ CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId, AlarmContent, RemainMoney, RemainCount, realDef1, intDef "
                                                "FROM S_CustomInfo WHERE MyField12 = ?"),
                                 {serial});
-        while (q.next() && rows.size() < 2)
+        while (q.next()) {
+            out.holders << q.value(0).toLongLong();
             rows.append(Row{q.value(0).toLongLong(), q.value(1).toString(), Money::toFen(q.value(2).toDouble()),
                          q.value(3).toLongLong(), Money::toFen(q.value(4).toDouble()), q.value(5).toLongLong()});
+        }
     } catch (const DbError &e) {
         out.messages << e.message();
         return out;
@@ -53,6 +55,7 @@ CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
         out.open = Outcome::Open::Search;
         return out;
     }
+    out.holders.clear();
     const Row &r = rows.first();
     if (r.kind == AutoKind || r.kind == SaleKind) {
         QString error;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 class CardReader;
@@ -16,6 +17,7 @@ public:
         enum class Open { Nothing, Customer, Search };
         Open open = Open::Nothing;
         qint64 customId = 0;
+        QVariantList holders; // the customers holding the card, when several do
         QStringList messages;
         bool deducted = false;
     };

@@ -50,7 +50,7 @@ void CardSwipeWatcher::onCardReported(const QString &serial)
         WindowRegistry::open(QStringLiteral("TFEditPerson"), {{QStringLiteral("customId"), out.customId}});
     else if (out.open == CardSwipe::Outcome::Open::Search)
         WindowRegistry::open(QStringLiteral("TFSearchPerson"),
-                             {{QStringLiteral("cardSerial"), serial}, {QStringLiteral("run"), true}});
+                             {{QStringLiteral("cardSerial"), serial}, {QStringLiteral("customIds"), out.holders}});
     reader->restartDetection();
     m_handling = false;
 }
