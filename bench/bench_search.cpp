@@ -4,7 +4,6 @@
 #include "customers/CategoryTree.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerSearch.h"
-#include "customers/CustomerSearchSchema.h"
 #include "customers/DuplicateFinder.h"
 #include "data/Db.h"
 #include "data/PagedQueryModel.h"
@@ -27,10 +26,6 @@ void ensureDatabase()
         return;
     done = true;
     CustomerGenerator::generateOnce(kCustomers, kCategories);
-    QElapsedTimer t;
-    t.start();
-    CustomerSearchSchema::ensure();
-    fprintf(stderr, "built the substring index in %lld ms\n", t.elapsed());
 }
 
 // The first page as the user sees it: count, then one screen of rows.

@@ -28,6 +28,19 @@ void generate(const QString &home, int customers, int categories)
     QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -262144"));
     for (const IndexDef &ix : customerIndexes)
         QSqlQuery(db).exec(QStringLiteral("DROP INDEX IF EXISTS ") + ix.name);
+    // Likewise the substring index: filled by one statement afterwards instead of by its triggers per row.
+    for (const SubstringIndexDef &ix : SchemaDefs::substringIndexes()) {
+        QSqlQuery triggers(db);
+        triggers.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"));
+        triggers.addBindValue(ix.name + QStringLiteral("%"));
+        triggers.exec();
+        QStringList names;
+        while (triggers.next())
+            names << triggers.value(0).toString();
+        for (const QString &n : names)
+            QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER ") + n);
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
+    }
     Transaction tx(db);
     QSqlQuery cat(db);
     cat.prepare(QStringLiteral("INSERT INTO S_ClassType(ClassId, nodeName, prentId) VALUES(?, ?, ?)"));
@@ -72,6 +85,12 @@ void generate(const QString &home, int customers, int categories)
     }
     for (const IndexDef &ix : customerIndexes)
         QSqlQuery(db).exec(Db::dialect(db).createIndexSql(ix));
+    QElapsedTimer built;
+    built.start();
+    for (const SubstringIndexDef &ix : SchemaDefs::substringIndexes())
+        Db::dialect(db).ensureSubstringIndex(db, ix);
+    if (!SchemaDefs::substringIndexes().isEmpty())
+        std::fprintf(stderr, "built the substring index in %lld ms\n", built.elapsed());
     tx.commit();
     QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
 }

@@ -133,7 +133,6 @@ CustomerSearch::Where CustomerSearch::build(const Criteria &criteria, QSqlDataba
 void CustomerSearch::apply(PagedQueryModel &model, const Criteria &criteria)
 {
     QSqlDatabase db = Db::connection();
-    CustomerSearchSchema::ensure(db);
     const Where w = build(criteria, db);
     model.setFilter(w.sql, w.values);
 }

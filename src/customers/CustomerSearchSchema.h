@@ -8,13 +8,10 @@
 
 #include "data/Db.h"
 
-// What the customer search needs beyond the base schema, created idempotently: a substring index over the
-// searchable text columns of S_CustomInfo, kept in step by triggers (SQLite: an FTS5 trigram table; a
-// server: pg_trgm indexes), and the owner column of the two recipient staging tables.
+// Names and queries of the customer search's substring index and of the staging owner column. The data
+// layer creates both when the database is opened (SQLite: an FTS5 trigram table kept by triggers; a
+// server: trigram indexes on the columns).
 namespace CustomerSearchSchema {
-
-// Safe to call on every open and before every search; cheap when everything is in place. Throws DbError.
-void ensure(QSqlDatabase db = Db::connection());
 
 // Text columns of S_CustomInfo that the substring index covers, as declared.
 const QStringList &indexedColumns();

@@ -52,7 +52,6 @@ QString ownerCondition() { return CustomerSearchSchema::ownerColumn() + QStringL
 
 Result stageSms(const QList<qint64> &customIds)
 {
-    CustomerSearchSchema::ensure();
     const QString me = owner();
     const QList<qint64> ids = unique(customIds);
     Result r;
@@ -88,7 +87,6 @@ QString smsSkippedMessage(const Result &result)
 
 Result stageMail(const QList<qint64> &customIds)
 {
-    CustomerSearchSchema::ensure();
     const QString me = owner();
     const QList<qint64> ids = unique(customIds);
     Result r;
@@ -120,13 +118,11 @@ QString mailMessage(const Result &result)
 
 int stagedSmsCount()
 {
-    CustomerSearchSchema::ensure();
     return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE ") + ownerCondition(), {owner()}));
 }
 
 int stagedMailCount()
 {
-    CustomerSearchSchema::ensure();
     return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE ") + ownerCondition(), {owner()}));
 }
 

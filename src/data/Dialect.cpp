@@ -183,6 +183,57 @@ public:
         for (const QString &sql : extras)
             runOrThrow(db, sql);
     }
+
+    bool usesFtsIndex() const override { return true; }
+
+    void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &ix) const override
+    {
+        const QString cols = ix.columns.join(QStringLiteral(", "));
+        const auto prefixed = [&](const QString &prefix) {
+            QStringList out;
+            for (const QString &c : ix.columns)
+                out << prefix + c;
+            return out.join(QStringLiteral(", "));
+        };
+        const QString create = QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', "
+                                              "tokenize='trigram')")
+                                   .arg(ix.name, cols, ix.table, ix.key);
+        const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.%3, %4);")
+                                      .arg(ix.name, cols, ix.key, prefixed(QStringLiteral("new.")));
+        const QString deleteOld = QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', old.%3, %4);")
+                                      .arg(ix.name, cols, ix.key, prefixed(QStringLiteral("old.")));
+        // Updates of other columns (contact dates stamped by the senders) leave the index alone.
+        const QStringList names{ix.name + QStringLiteral("_ai"), ix.name + QStringLiteral("_ad"),
+                                ix.name + QStringLiteral("_au")};
+        const QStringList triggers{
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(names.at(0), ix.table, insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(names.at(1), ix.table, deleteOld),
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+                .arg(names.at(2), ix.key, cols, ix.table, deleteOld, insertNew)};
+
+        const auto stored = [&](const QString &name) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
+            q.addBindValue(name);
+            if (!q.exec())
+                throw DbError(q.lastError().text(), q.lastQuery());
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        bool current = stored(ix.name) == create;
+        for (int i = 0; current && i < names.size(); ++i)
+            current = stored(names.at(i)) == triggers.at(i);
+        if (current)
+            return;
+        // Missing, half made or made for another column list (a table rebuilt by a type change loses its
+        // triggers): built again and filled by one statement over the table.
+        for (const QString &n : names)
+            runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
+        runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
+        runOrThrow(db, create);
+        runOrThrow(db, QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %2 FROM %4").arg(ix.name, cols, ix.key, ix.table));
+        for (const QString &sql : triggers)
+            runOrThrow(db, sql);
+    }
 };
 
 class PostgresDialect : public Dialect
@@ -256,6 +307,16 @@ public:
     {
         runOrThrow(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING NULLIF(trim(%2::text), '')::%3")
                            .arg(table, column, columnType(newType)));
+    }
+
+    bool usesFtsIndex() const override { return false; }
+
+    void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &ix) const override
+    {
+        runOrThrow(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        for (const QString &c : ix.columns)
+            runOrThrow(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (%2 gin_trgm_ops)")
+                               .arg(ix.name, c, ix.table));
     }
 };
 

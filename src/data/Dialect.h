@@ -42,6 +42,13 @@ public:
     virtual void changeColumnType(QSqlDatabase db, const QString &table, const QString &column,
                                   const ColumnDef &newType) const = 0;
 
+    // Substring search: SQLite answers it from an FTS5 trigram table joined by rowid; a server runs LIKE on
+    // columns that carry trigram indexes.
+    virtual bool usesFtsIndex() const = 0;
+    // Creates the index when it is missing or was made for another column list, filling it from the table;
+    // cheap when it is in place. Runs in the caller's transaction. Throws DbError.
+    virtual void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &index) const = 0;
+
     // "INSERT ... ON CONFLICT (key) DO UPDATE": both engines spell it the same way.
     QString upsertSql(const QString &table, const QStringList &columns, const QStringList &keyColumns) const;
 };

@@ -660,6 +660,7 @@ QList<IndexDef> makeIndexes()
         // SMS
         index("IX_ReadySms_MobileNo", "Ready_sms", {"MobileNo"}),
         index("IX_TempReadySms_MobileNo", "Temp_Ready_sms", {"MobileNo"}),
+        index("IX_TempReadySms_StageOwner", "Temp_Ready_sms", {"StageOwner"}),
         index("IX_SmsLog_CurTime", "S_SmsLog", {"CurTime"}),
         index("IX_SmsLog_MobileNo", "S_SmsLog", {"MobileNo"}),
         index("IX_ReceiveSms_MobileNo", "Receive_sms", {"MobileNo", "sms_time"}),
@@ -680,6 +681,7 @@ QList<IndexDef> makeIndexes()
         index("IX_EmailBody_SerialNo", "S_EmailBody", {"serialNo"}),
         index("IX_EMailAttach_SerialNo", "S_EMailAttach", {"SerialNo"}),
         index("IX_EMailImage_SerialNo", "S_EMailImage", {"SerialNo"}),
+        index("IX_GroupEmailTemp_StageOwner", "S_GroupEmailTemp", {"StageOwner"}),
 
         // Phrase pad
         index("IX_ChatInfo_NodeId", "S_ChatInfo", {"nodeId"}),
@@ -767,6 +769,41 @@ const QList<TableDef> &openTables()
         when.defaultNow = true;
         return QList<TableDef>{{QStringLiteral("S_EmailSending"), {id, when}}};
     }();
+    return list;
+}
+
+QString stagingOwnerColumn() { return QStringLiteral("StageOwner"); }
+
+const QList<OpenColumnDef> &openColumns()
+{
+    // Two operators on one shared database stage their recipients side by side.
+    static const QList<OpenColumnDef> list{
+        {QStringLiteral("Temp_Ready_sms"), col(stagingOwnerColumn(), ColType::VarChar, 100)},
+        {QStringLiteral("S_GroupEmailTemp"), col(stagingOwnerColumn(), ColType::VarChar, 100)},
+    };
+    return list;
+}
+
+const SubstringIndexDef &customerSearchIndex()
+{
+    static const SubstringIndexDef def{
+        QStringLiteral("S_CustomInfo_fts"),
+        QStringLiteral("S_CustomInfo"),
+        QStringLiteral("CustomId"),
+        {QStringLiteral("mobileNo"),      QStringLiteral("ContactTel"),     QStringLiteral("CustomName"),
+         QStringLiteral("CustomNo"),      QStringLiteral("CustomCompany"),  QStringLiteral("CompanyAddress"),
+         QStringLiteral("CustomCity"),    QStringLiteral("CustomProvince"), QStringLiteral("customType"),
+         QStringLiteral("ContactEmail"),  QStringLiteral("CustomPosition"), QStringLiteral("CustomWork"),
+         QStringLiteral("customMemo"),    QStringLiteral("userDefField1"),  QStringLiteral("userDefField2"),
+         QStringLiteral("MyField1"),      QStringLiteral("MyField2"),       QStringLiteral("MyField3"),
+         QStringLiteral("MyField4"),      QStringLiteral("MyField5"),       QStringLiteral("MyField6"),
+         QStringLiteral("MyField7"),      QStringLiteral("MyField8"),       QStringLiteral("MyField9")}};
+    return def;
+}
+
+const QList<SubstringIndexDef> &substringIndexes()
+{
+    static const QList<SubstringIndexDef> list{customerSearchIndex()};
     return list;
 }
 

@@ -29,6 +29,22 @@ struct IndexDef {
     QStringList columns;
 };
 
+// A substring index over text columns of a table, kept in step with it by the engine: on SQLite an FTS5
+// trigram table (external content, keyed by the table's integer key) with triggers, on a server trigram
+// indexes on the columns themselves.
+struct SubstringIndexDef {
+    QString name;  // the FTS table on SQLite, the index name prefix on a server
+    QString table;
+    QString key;   // the table's integer key
+    QStringList columns;
+};
+
+// A column that is not part of the versioned schema: added at any open where it is missing.
+struct OpenColumnDef {
+    QString table;
+    ColumnDef column;
+};
+
 namespace SchemaDefs {
 // Tables of the 3.0 base database, as the template held them.
 const QList<TableDef> &baseTables();
@@ -40,4 +56,12 @@ const TableDef &createdTable(const QString &name);
 const QList<IndexDef> &indexes();
 // The program's own bookkeeping tables outside the versioned schema: made at any open where missing.
 const QList<TableDef> &openTables();
+// Columns ensured at every open, after the upgrade chain.
+const QList<OpenColumnDef> &openColumns();
+// Substring indexes ensured at every open, after the upgrade chain.
+const QList<SubstringIndexDef> &substringIndexes();
+// The customer search's index over the text columns of S_CustomInfo.
+const SubstringIndexDef &customerSearchIndex();
+// The column of the recipient staging tables that holds the operator who staged the row.
+QString stagingOwnerColumn();
 }

@@ -172,6 +172,7 @@ void SchemaUpgrade::run()
             runStep(QStringLiteral("open:") + t.name, QStringLiteral("升级数据库出错。\r\n"),
                     [&] { exec(d.createTableSql(t)); });
     }
+    ensureOpenSchema();
     ensureIndexes();
 }
 
@@ -457,6 +458,32 @@ void SchemaUpgrade::step38to39()
         exec(kVersionSql, {QStringLiteral("3.9")});
     });
     removeHomeFiles({QStringLiteral("GLGoodsLib.ini"), QStringLiteral("GLCustomInfo.ini")});
+}
+
+// What the program needs beyond the versioned schema, checked at every open so that a restored or older file
+// gets it too: the staging owner columns and the substring indexes, each made only once its table and
+// columns exist.
+void SchemaUpgrade::ensureOpenSchema()
+{
+    const Dialect &d = Db::dialect(m_db);
+    for (const OpenColumnDef &oc : SchemaDefs::openColumns()) {
+        if (!d.tableExists(m_db, oc.table) || d.columnExists(m_db, oc.table, oc.column.name))
+            continue;
+        runStep(QStringLiteral("open:") + oc.table, QStringLiteral("升级数据库出错。\r\n"),
+                [&] { exec(d.addColumnSql(oc.table, oc.column)); });
+    }
+    for (const SubstringIndexDef &ix : SchemaDefs::substringIndexes()) {
+        if (!d.tableExists(m_db, ix.table))
+            continue;
+        const QStringList cols = d.columns(m_db, ix.table);
+        bool all = cols.contains(ix.key, Qt::CaseInsensitive);
+        for (const QString &c : ix.columns)
+            all = all && cols.contains(c, Qt::CaseInsensitive);
+        if (!all)
+            continue;
+        runStep(QStringLiteral("open:") + ix.name, QStringLiteral("升级数据库出错。\r\n"),
+                [&] { d.ensureSubstringIndex(m_db, ix); });
+    }
 }
 
 // Indexes for the lookups of the windows; each only once its table and columns exist.

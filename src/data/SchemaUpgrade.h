@@ -53,6 +53,7 @@ private:
     void step37to38();
     void step38to39();
     void ensureIndexes() const;
+    void ensureOpenSchema();
 
     QSqlDatabase m_db;
     QString m_home;

@@ -161,14 +161,15 @@ private slots:
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomInfo_fts WHERE S_CustomInfo_fts MATCH '\"350\"'"), 0);
     }
 
-    // Customers written before the index existed are found once it is built, and building is idempotent.
+    // Customers written before the index existed are found once the next open has built it; opening again
+    // keeps it.
     void indexBuiltOverExistingRows()
     {
         Sql::run("DROP TRIGGER IF EXISTS S_CustomInfo_fts_ai");
         Sql::run("DROP TABLE IF EXISTS S_CustomInfo_fts");
         addCustomer(1, {{"CustomName", "戊"}, {"ContactTel", "8889990"}});
-        CustomerSearchSchema::ensure();
-        CustomerSearchSchema::ensure();
+        QVERIFY(m_home->openDatabase());
+        QVERIFY(m_home->openDatabase());
         QCOMPARE(search(with(Text::Phone, "88999")), QStringList{"戊"});
         QCOMPARE(search(with(Text::Phone, "138")), (QStringList{"乙", "甲"}));
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'S_CustomInfo_fts%' AND type='trigger'"), 3);

@@ -74,6 +74,61 @@ private Q_SLOTS:
         QVERIFY(home.prompt().boxes().isEmpty());
     }
 
+    // The substring index of the customers and the staging owner columns exist from the first open; a 3.9
+    // file made before them gets them, filled, at its next open, and the index then follows every write.
+    void openSchemaOnFreshAndOlderFiles()
+    {
+        TestHome home;
+        const SubstringIndexDef &ix = SchemaDefs::customerSearchIndex();
+        const auto triggers = [&] {
+            return Sql::count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"),
+                              {ix.name + QStringLiteral("%")});
+        };
+        const auto matches = [&](const QString &text) {
+            return Sql::count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(ix.name),
+                              {QStringLiteral("\"") + text + QStringLiteral("\"")});
+        };
+        QVERIFY(hasTable(ix.name));
+        QCOMPARE(triggers(), 3);
+        for (const OpenColumnDef &oc : SchemaDefs::openColumns())
+            QVERIFY2(hasColumn(oc.table, oc.column.name), qPrintable(oc.table));
+
+        // An older file: customers written while neither the index nor the owner columns existed.
+        for (const QString &sql : {QStringLiteral("DROP INDEX IX_TempReadySms_StageOwner"),
+                                   QStringLiteral("DROP INDEX IX_GroupEmailTemp_StageOwner"),
+                                   QStringLiteral("ALTER TABLE Temp_Ready_sms DROP COLUMN StageOwner"),
+                                   QStringLiteral("ALTER TABLE S_GroupEmailTemp DROP COLUMN StageOwner"),
+                                   QStringLiteral("DROP TRIGGER %1_ai").arg(ix.name),
+                                   QStringLiteral("DROP TRIGGER %1_ad").arg(ix.name),
+                                   QStringLiteral("DROP TRIGGER %1_au").arg(ix.name),
+                                   QStringLiteral("DROP TABLE %1").arg(ix.name)})
+            Sql::run(sql);
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, MyField9) VALUES (?, ?, ?)"),
+                 {QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("老会员")});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, ContactTel) VALUES (?, ?)"),
+                 {QStringLiteral("李四"), QStringLiteral("0512-66667777")});
+        QVERIFY(!hasColumn(QStringLiteral("Temp_Ready_sms"), QStringLiteral("StageOwner")));
+
+        QVERIFY(home.openDatabase());
+        QVERIFY(home.prompt().boxes().isEmpty());
+        QCOMPARE(triggers(), 3);
+        for (const OpenColumnDef &oc : SchemaDefs::openColumns())
+            QVERIFY2(hasColumn(oc.table, oc.column.name), qPrintable(oc.table));
+        QCOMPARE(matches(QStringLiteral("38123")), 1);
+        QCOMPARE(matches(QStringLiteral("66667")), 1);
+        QCOMPARE(matches(QStringLiteral("老会员")), 1);
+
+        // A second open keeps what is there; the triggers carry later writes.
+        QVERIFY(home.openDatabase());
+        Sql::run(QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ? WHERE CustomName = ?"),
+                 {QStringLiteral("13900001111"), QStringLiteral("张三")});
+        QCOMPARE(matches(QStringLiteral("38123")), 0);
+        QCOMPARE(matches(QStringLiteral("90000")), 1);
+        Sql::run(QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomName = ?"), {QStringLiteral("李四")});
+        QCOMPARE(matches(QStringLiteral("66667")), 0);
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(ix.name)), 1);
+    }
+
     void templateIsRenamedAndUpgraded()
     {
         TestHome home(TestHome::Database::None);
