@@ -1,5 +1,8 @@
 #include "TFSearchPerson.h"
 
+#include "TFDefaultCol.h"
+#include "TFSaveAsNode.h"
+
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/ListFile.h"
@@ -20,6 +23,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +153,12 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     m_menu->addAction(QStringLiteral("修改(&E)"), this, &TFSearchPerson::BB_editClick);
     QAction *del = m_menu->addAction(QStringLiteral("删除(&D)"), this, &TFSearchPerson::BB_deleteClick);
     QAction *clear = m_menu->addAction(QStringLiteral("清空(&C)"), this, &TFSearchPerson::BB_clearAllClick);
+    m_menu->addAction(QStringLiteral("移入其它目录(&M)"), this, &TFSearchPerson::BB_moveClick);
+    m_menu->addSeparator();
+    QAction *columns = m_menu->addAction(QStringLiteral("显示/隐藏列(&H)"), this, &TFSearchPerson::BB_columnsClick);
+    m_menu->addAction(QStringLiteral("设置默认排序列"), this, &TFSearchPerson::BB_defaultSortClick);
+    m_menu->addAction(QStringLiteral("刷新目录"), this, &TFSearchPerson::BB_refreshClick);
+    m_menu->addAction(QStringLiteral("管理目录"), this, &TFSearchPerson::BB_manageClick);
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_menu->exec(m_grid->view()->viewport()->mapToGlobal(pos)); });
@@ -162,6 +172,7 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
         m_grid->setColumnHidden(m_model->columnOf(QStringLiteral("ContactTel")), true);
         m_grid->setColumnHidden(m_model->columnOf(QStringLiteral("mobileNo")), true);
         m_grid->setColumnChooserEnabled(false);
+        columns->setEnabled(false);
         m_buttons.value(QStringLiteral("BB_exportMobile"))->setEnabled(false);
     }
     m_buttons.value(QStringLiteral("BB_sms"))->setEnabled(WindowRegistry::has(QStringLiteral("TFGroupSend")));
@@ -491,4 +502,78 @@ void TFSearchPerson::BB_clearAllClick()
 {
     m_grid->selectAllRows();
     deleteIds(selectedIds());
+}
+
+void TFSearchPerson::BB_moveClick()
+{
+    if (m_grid->currentRow() < 0 && m_grid->selectedRows().isEmpty()) {
+        Prompt::warning(QStringLiteral("请选择要移动的客户。"));
+        return;
+    }
+    const QList<qint64> ids = selectedIds();
+    TFSaveAsNode picker(this);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    int moved = 0;
+    try {
+        moved = CustomerRepository::move(ids, picker.nodeId());
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
+        return;
+    }
+    reread();
+    Prompt::info(QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(moved));
+}
+
+void TFSearchPerson::BB_columnsClick()
+{
+    // The grid's own chooser on its column titles.
+    QHeaderView *header = m_grid->view()->horizontalHeader();
+    emit header->customContextMenuRequested(QPoint(qMin(header->width() / 2, 40), header->height() / 2));
+}
+
+void TFSearchPerson::BB_defaultSortClick()
+{
+    QList<QPair<QString, QString>> columns;
+    for (int c : m_grid->shownColumns())
+        columns.append({m_model->columns().at(c).field, m_model->headerData(c, Qt::Horizontal).toString()});
+    TFDefaultCol dialog(columns, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_model->setSortKeys(m_model->defaultSortKeys());
+    m_grid->view()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    reread();
+}
+
+// Reads the current rows again, whatever put them there (a search, a filter or the opener's list).
+void TFSearchPerson::reread()
+{
+    try {
+        m_model->reload();
+    } catch (const DbError &e) {
+        Prompt::error(QStringLiteral("查询出错。\r\n") + e.message());
+    }
+    m_count->setText(QString::number(m_model->rowCount()));
+}
+
+void TFSearchPerson::BB_refreshClick()
+{
+    recolour();
+    reread();
+}
+
+void TFSearchPerson::BB_manageClick()
+{
+    // Renamed or removed categories change the rows shown.
+    if (WindowRegistry::open(QStringLiteral("TFManType"), {}, this) == QDialog::Accepted)
+        BB_refreshClick();
+}
+
+void TFSearchPerson::done(int result)
+{
+    // Columns hidden by the rights are not the user's layout and are not written for every user.
+    if (m_grid->layoutChanged() && !forbidden("L14") &&
+        Prompt::ask(QStringLiteral("客户列表布局已经改变，保存当前布局吗？")))
+        m_grid->saveLayout();
+    QDialog::done(result);
 }

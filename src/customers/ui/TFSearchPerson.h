@@ -49,6 +49,7 @@ public:
     bool exportMobiles(const QString &path);
     void showOnly(CustomerSearch::Only only);
     void showExpired();
+    QMenu *menu() const { return m_menu; }
 
 signals:
     void customerChosen(qint64 customId);
@@ -69,13 +70,20 @@ public slots:
     void BB_editClick();
     void BB_deleteClick();
     void BB_clearAllClick();
+    void BB_moveClick();
+    void BB_columnsClick();
+    void BB_defaultSortClick();
+    void BB_refreshClick();
+    void BB_manageClick();
 
 protected:
+    void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void run(const CustomerSearch::Criteria &criteria);
     void recolour();
+    void reread();
     void deleteIds(const QList<qint64> &ids);
     QPushButton *addButton(const char *name, const QString &text, void (TFSearchPerson::*slot)());
 
