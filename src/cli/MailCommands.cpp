@@ -69,18 +69,10 @@ int settle(CliCommands::Context &ctx)
         ctx.err << kUsage << Qt::endl;
         return 2;
     }
-    bool undecided = false;
-    for (const MailQueue::WaitingMail &m : MailQueue::unknownState())
-        undecided = undecided || m.id == id;
-    if (!undecided) {
-        // Only a claimed mail may be recorded as sent; anything else would put an unsent mail in the results.
+    if (!MailQueue::settleUnknown(id, verdict == QLatin1String("sent"))) {
         ctx.err << "邮件" << id << "不是发送状态未知的邮件。" << Qt::endl;
         return 1;
     }
-    if (verdict == QLatin1String("sent"))
-        MailQueue::markDelivered(id);
-    else
-        MailQueue::release(id);
     return 0;
 }
 

@@ -191,4 +191,19 @@ void markDelivered(qint64 id, const QDate &today)
     tx.commit();
 }
 
+bool settleUnknown(qint64 id, bool delivered, const QDate &today)
+{
+    Transaction tx;
+    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSending c, S_EmailWait w "
+                                  "WHERE c.EmailWaitID = ? AND w.EmailWaitID = c.EmailWaitID"),
+                   {id}) == 0)
+        return false;
+    if (delivered)
+        markDelivered(id, today);
+    else
+        release(id);
+    tx.commit();
+    return true;
+}
+
 } // namespace MailQueue

@@ -82,5 +82,9 @@ QList<WaitingMail> unknownState();
 // Delivered: stamps the customer's LastEmailDate and alarmDate, copies the row to S_EmailResult as "成功",
 // deletes it from the queue and drops its claim, all in one transaction.
 void markDelivered(qint64 id, const QDate &today = QDate::currentDate());
+// The operator's word on a mail whose delivery is unknown: it arrived (markDelivered) or it goes out again
+// (release). False, and nothing changed, when the mail is not in that state: an unclaimed mail was never
+// handed to a server and must not be recorded as sent.
+bool settleUnknown(qint64 id, bool delivered, const QDate &today = QDate::currentDate());
 
 } // namespace MailQueue
