@@ -14,6 +14,8 @@
 
 #include "customers/ui/SearchWindows.h"
 
+#include "calls/ui/CallsWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
@@ -22,4 +24,5 @@ void registerAllWindows()
     registerMailWindows();
     registerCardsWindows();
     registerSearchWindows();
+    registerCallsWindows();
 }

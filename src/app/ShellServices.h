@@ -19,6 +19,8 @@ struct ShellServices {
     std::function<void()> startMailRun;
     // The screen lock: lock now; true while locked.
     std::function<void()> lockScreen;
+    // Starts the incoming-call handling on the phone and caller-ID lines (the communication window, once).
+    std::function<void()> startCallHandling;
 
     static ShellServices &instance();
 };

@@ -2,6 +2,7 @@
 
 #include "SmsQueuePanel.h"
 
+#include "app/ShellServices.h"
 #include "common/Prompt.h"
 #include "data/DataModule.h"
 #include "telephony/CardChannel.h"
@@ -63,6 +64,8 @@ TFSmsState::~TFSmsState()
 
 void TFSmsState::FormCreate()
 {
+    if (ShellServices::instance().startCallHandling)
+        ShellServices::instance().startCallHandling();
     startDevices();
 }
 
