@@ -101,8 +101,8 @@ std::optional<WaitingMail> load(qint64 id)
         return std::nullopt;
     WaitingMail m = readRow(q);
     // The first body row of the number, as the join of the queue query would pair it.
-    QSqlQuery b = Sql::exec(QStringLiteral("SELECT plainMsg, sendMsg FROM S_EmailBody WHERE serialNo = ?"),
-                            {m.serialNo});
+    QSqlQuery b =
+        Sql::exec(QStringLiteral("SELECT plainMsg, sendMsg FROM S_EmailBody WHERE serialNo = ?"), {m.serialNo});
     if (!b.next())
         return std::nullopt;
     m.plainMsg = b.value(0).toString();
@@ -122,8 +122,8 @@ QStringList attachments(int serialNo)
 
 QList<InlineImage> images(int serialNo)
 {
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ImageFileName, CID FROM S_EMailImage WHERE SerialNo = ?"),
-                            {serialNo});
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT ImageFileName, CID FROM S_EMailImage WHERE SerialNo = ?"), {serialNo});
     QList<InlineImage> out;
     while (q.next())
         out << InlineImage{q.value(0).toString(), q.value(1).toString()};
@@ -176,7 +176,8 @@ QList<WaitingMail> unknownState()
 void markDelivered(qint64 id, const QDate &today)
 {
     Transaction tx;
-    const QVariant customId = Sql::scalar(QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
+    const QVariant customId =
+        Sql::scalar(QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
     if (!customId.isNull() && customId.toLongLong() != 0) {
         const QString day = Dates::toStorage(today);
         Sql::run(QStringLiteral("UPDATE S_CustomInfo SET LastEmailDate = ?, alarmDate = ? WHERE CustomId = ?"),

@@ -55,7 +55,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stillWaiting");
 
         QTest::newRow("both delivered") << QStringList() << 0
-                                        << QStringList{QStringLiteral("li@example.com"), QStringLiteral("wang@example.com")}
+                                        << QStringList{QStringLiteral("li@example.com"),
+                                                       QStringLiteral("wang@example.com")}
                                         << QStringList();
         QTest::newRow("first refused") << QStringList{QStringLiteral("li@")} << 1
                                        << QStringList{QStringLiteral("wang@example.com")}
@@ -84,7 +85,8 @@ private Q_SLOTS:
         a.port = server.portText();
         MailAccountStore::save(a);
 
-        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"), {QStringLiteral("李四")});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"),
+                 {QStringLiteral("李四")});
         const int customer = Sql::scalar(QStringLiteral("SELECT MAX(CustomId) FROM S_CustomInfo")).toInt();
         MailQueue::Content c;
         c.plainMsg = QStringLiteral("?%?，您好！");
@@ -123,9 +125,9 @@ private Q_SLOTS:
                  received);
         QCOMPARE(MailQueue::unknownState().size(), 0);
         // The customer is stamped only when the mail went out.
-        const bool stamped = !Sql::scalar(QStringLiteral("SELECT LastEmailDate FROM S_CustomInfo WHERE CustomId = ?"),
-                                          {customer})
-                                  .isNull();
+        const bool stamped =
+            !Sql::scalar(QStringLiteral("SELECT LastEmailDate FROM S_CustomInfo WHERE CustomId = ?"), {customer})
+                 .isNull();
         QCOMPARE(stamped, refused.isEmpty());
     }
 
@@ -141,8 +143,7 @@ private Q_SLOTS:
         const QString a = QStringLiteral("a@example.com");
         const QString b = QStringLiteral("b@example.com");
         QTest::newRow("arrived") << "sent" << true << 0 << QStringList{b} << QStringList{b} << QStringList{a};
-        QTest::newRow("send again") << "resend" << true << 0 << QStringList{a, b} << QStringList{a, b}
-                                    << QStringList();
+        QTest::newRow("send again") << "resend" << true << 0 << QStringList{a, b} << QStringList{a, b} << QStringList();
         QTest::newRow("not undecided") << "sent" << false << 1 << QStringList{a, b} << QStringList{a, b}
                                        << QStringList();
     }
@@ -175,8 +176,8 @@ private Q_SLOTS:
         QCOMPARE(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  claimed ? QStringList{QStringLiteral("%1  a@example.com  问候").arg(first)} : QStringList());
 
-        const CliResult settled = runCli(
-            home, {QStringLiteral("mail-queue"), QStringLiteral("settle"), QString::number(first), verdict});
+        const CliResult settled =
+            runCli(home, {QStringLiteral("mail-queue"), QStringLiteral("settle"), QString::number(first), verdict});
         QVERIFY2(settled.exitCode == exitCode, qPrintable(settled.err));
         QCOMPARE(column(QStringLiteral("SELECT SendToList FROM S_EmailWait ORDER BY SendToList")), waiting);
         QStringList ready;
