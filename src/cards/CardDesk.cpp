@@ -1,7 +1,7 @@
 #include "CardDesk.h"
 
 #include "cards/CardKey.h"
-#include "cards/CardLink.h"
+#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
 #include "telephony/DeviceHub.h"
 

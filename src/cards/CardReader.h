@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/CardTransport.h"
+#include "telephony/CardTransport.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "DeviceHub.h"
 
 #include "AtChannel.h"
-#include "CardChannel.h"
+#include "CardLink.h"
 #include "ChannelClock.h"
 #include "PhoneLink.h"
 #include "SerialLine.h"
@@ -15,15 +15,29 @@
 
 namespace {
 DeviceHub *g_hub = nullptr;
+QList<std::function<void(DeviceHub &)>> &creationHooks()
+{
+    static QList<std::function<void(DeviceHub &)>> hooks;
+    return hooks;
 }
+} // namespace
 
 DeviceHub &DeviceHub::instance()
 {
     if (!g_hub) {
         g_hub = new DeviceHub;
         qAddPostRoutine(&DeviceHub::shutdown);
+        for (const auto &hook : creationHooks())
+            hook(*g_hub);
     }
     return *g_hub;
+}
+
+void DeviceHub::whenCreated(std::function<void(DeviceHub &)> hook)
+{
+    creationHooks().append(hook);
+    if (g_hub)
+        hook(*g_hub);
 }
 
 bool DeviceHub::exists()
@@ -46,7 +60,7 @@ DeviceHub::DeviceHub()
     m_cardLine = new SerialLine;
     m_phone = new AtChannel(m_phoneLine, m_clock, m_phoneLine);
     m_callerId = new AtChannel(m_callerLine, m_clock, m_callerLine);
-    m_card = new CardChannel(m_cardLine, m_clock, m_cardLine);
+    m_card = new CardLink(m_cardLine, m_clock, m_cardLine);
     for (SerialLine *l : {m_phoneLine, m_callerLine, m_cardLine})
         l->moveToThread(m_thread);
     m_thread->start();

@@ -9,7 +9,7 @@
 #include <functional>
 
 class AtChannel;
-class CardChannel;
+class CardLink;
 class ChannelClock;
 class PhoneHold;
 class QThread;
@@ -22,7 +22,8 @@ class SerialLine;
 //    unsolicited() signal (rings, caller numbers, new SMS, caller-ID box lines; connect with a queued
 //    connection) for everything else. The SMS sender takes phone()->tryHold("发送短信") for a send run;
 //    while it holds the phone, other phone actions are refused with AtChannel::busyMessage().
-//  - card() is the card reader's CardChannel (transact(), cardPacket()).
+//  - card() is the card reader's CardLink (transact(), cardReported()); whenCreated() lets a subsystem attach
+//    to it (the swipe handling) whenever the hub comes into being.
 //  - openLine()/closeLine() run on the device thread; call them from the user-interface or a worker thread.
 //  - startDevices() runs the start-up (TInitSetupTrd) once; its texts arrive as statusText() (first status
 //    panel of the main and communication windows) and logLine() (the communication memo), then portsReady().
@@ -50,7 +51,9 @@ public:
 
     AtChannel *phone() const { return m_phone; }
     AtChannel *callerId() const { return m_callerId; }
-    CardChannel *card() const { return m_card; }
+    CardLink *card() const { return m_card; }
+    // Runs hook(hub) on every hub created from now on, and at once when one exists.
+    static void whenCreated(std::function<void(DeviceHub &)> hook);
     SerialLine *line(Line which) const;
 
     // Not on the device thread. A held phone can be opened or closed only by its holder.
@@ -106,7 +109,7 @@ private:
     SerialLine *m_cardLine;
     AtChannel *m_phone;
     AtChannel *m_callerId;
-    CardChannel *m_card;
+    CardLink *m_card;
     int m_reopenDelayMs = 1620;
 
     mutable QMutex m_stateMutex;

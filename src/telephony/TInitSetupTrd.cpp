@@ -1,6 +1,6 @@
 #include "TInitSetupTrd.h"
 
-#include "CardChannel.h"
+#include "CardLink.h"
 #include "ChannelClock.h"
 #include "DeviceHub.h"
 #include "PhoneLink.h"

@@ -1,5 +1,5 @@
 #include "cards/CardBlocks.h"
-#include "cards/CardFrameReader.h"
+#include "telephony/CardFrameReader.h"
 
 #include <QtTest>
 

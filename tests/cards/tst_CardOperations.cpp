@@ -3,7 +3,7 @@
 #include "cards/CardBlocks.h"
 #include "cards/CardKey.h"
 #include "cards/CardLedger.h"
-#include "cards/CardLink.h"
+#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
 #include "cards/CardSwipe.h"
 #include "cards/CardTopUp.h"

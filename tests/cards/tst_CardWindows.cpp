@@ -6,7 +6,6 @@
 #include "cards/CardBlocks.h"
 #include "cards/CardDesk.h"
 #include "cards/CardLedger.h"
-#include "cards/CardLink.h"
 #include "cards/CardPassword.h"
 #include "cards/CardReader.h"
 #include "cards/CardTopUp.h"
@@ -19,6 +18,7 @@
 #include "common/Money.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCheckBox>
@@ -85,6 +85,7 @@ private slots:
     void swipeDuringTopUpIsIgnored();
     void swipeOpensTheCustomer_data();
     void swipeOpensTheCustomer();
+    void installedWatcherHandlesSwipes(); // last: the watcher stays
 
 private:
     template <typename F> void onSim(F f) { QMetaObject::invokeMethod(m_sim, f, Qt::BlockingQueuedConnection); }
@@ -658,6 +659,29 @@ void tst_CardWindows::swipeOpensTheCustomer()
     verifyLogAddsUp(id, 5000, 5);
     // The reader is back to detecting cards.
     QTRY_VERIFY(framesSince(0).last() == QStringLiteral("021326"));
+}
+
+void tst_CardWindows::installedWatcherHandlesSwipes()
+{
+    // As in the program: the watcher is installed with the windows and attaches to the device hub's reader.
+    const qint64 id = addCustomer(0, 0, Serial, QStringLiteral("会员卡仅用于身份识别"));
+    QList<QVariantMap> opened;
+    WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+        if (name == QLatin1String("TFEditPerson"))
+            opened << args;
+        return int(QDialog::Rejected);
+    });
+    CardSwipeWatcher::install();
+    CardSwipeWatcher::install(); // once only: a second would handle every swipe twice
+    QCoreApplication::sendPostedEvents();
+    onSim([this] {
+        m_sim->placeCard({});
+        m_sim->placeCard(Serial.toLatin1());
+    });
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].value(QStringLiteral("customId")).toLongLong(), id);
+    QTest::qWait(300);
+    QCOMPARE(opened.size(), 1);
 }
 
 QTEST_MAIN(tst_CardWindows)

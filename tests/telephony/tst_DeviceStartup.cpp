@@ -7,7 +7,7 @@
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "telephony/AtChannel.h"
-#include "telephony/CardChannel.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QtTest>
@@ -295,7 +295,7 @@ void tst_DeviceStartup::dedicatedBoxAndCardReader()
     QVERIFY(reader.detecting());
 
     // A card put on the reader is reported; a caller number from the box reaches its handler.
-    QSignalSpy cards(DeviceHub::instance().card(), &CardChannel::cardPacket);
+    QSignalSpy cards(DeviceHub::instance().card(), &CardLink::cardReported);
     QSignalSpy calls(DeviceHub::instance().callerId(), &AtChannel::unsolicited);
     reader.placeCard("1A2B3C4D");
     box.number("07318812345");

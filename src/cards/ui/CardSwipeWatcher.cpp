@@ -2,14 +2,14 @@
 
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardDesk.h"
-#include "cards/CardLink.h"
+#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
 #include "cards/CardSwipe.h"
 #include "common/Prompt.h"
 #include "telephony/DeviceHub.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 CardSwipeWatcher::CardSwipeWatcher(CardLink *link, QObject *parent) : QObject(parent)
@@ -20,11 +20,19 @@ CardSwipeWatcher::CardSwipeWatcher(CardLink *link, QObject *parent) : QObject(pa
 
 void CardSwipeWatcher::install()
 {
-    // The program creates the device hub with the communication window before its event loop runs; a
-    // process without devices (tests, tools) gets no watcher.
-    QTimer::singleShot(0, qApp, [] {
-        if (DeviceHub::exists())
-            new CardSwipeWatcher(CardLink::instance(), qApp);
+    // The hub comes with the communication window, after the log-in; a process without devices (tools,
+    // most tests) never gets one and so no watcher. One watcher per hub, living on the user-interface thread.
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    DeviceHub::whenCreated([](DeviceHub &hub) {
+        QPointer<CardLink> link = hub.card();
+        QMetaObject::invokeMethod(qApp, [link] {
+            if (!link)
+                return;
+            auto *watcher = new CardSwipeWatcher(link, qApp);
+            QObject::connect(link, &QObject::destroyed, watcher, &QObject::deleteLater);
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -5,7 +5,7 @@
 #include "app/ShellServices.h"
 #include "common/Prompt.h"
 #include "data/DataModule.h"
-#include "telephony/CardChannel.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCloseEvent>
@@ -57,8 +57,8 @@ TFSmsState::~TFSmsState()
         return;
     DeviceHub &hub = DeviceHub::instance();
     if (hub.state().cardLineOpen) {
-        CardChannel *card = hub.card();
-        QMetaObject::invokeMethod(card, [card] { card->start("0115", 0, [](const CardChannel::Reply &) {}); });
+        CardLink *card = hub.card();
+        QMetaObject::invokeMethod(card, [card] { card->start("0115", 0, [](const CardLink::Reply &) {}); });
     }
 }
 

@@ -4,7 +4,6 @@
 #include "telephony/DeviceHub.h"
 #include "telephony/SerialLine.h"
 
-#include <QMutex>
 #include <QThread>
 #include <future>
 
@@ -19,22 +18,9 @@ CardLink::CardLink(SerialLine *line, ChannelClock *clock, QObject *parent)
     });
 }
 
-CardLink *CardLink::instance()
-{
-    static QMutex mutex;
-    static CardLink *link = nullptr;
-    QMutexLocker lock(&mutex);
-    if (!link) {
-        DeviceHub &hub = DeviceHub::instance();
-        SerialLine *line = hub.line(DeviceHub::Line::Card);
-        auto make = [&] { link = new CardLink(line, hub.clock(), line); };
-        if (QThread::currentThread() == line->thread())
-            make();
-        else
-            QMetaObject::invokeMethod(line, make, Qt::BlockingQueuedConnection);
-    }
-    return link;
-}
+CardLink *CardLink::instance() { return DeviceHub::instance().card(); }
+
+void CardLink::setClock(ChannelClock *clock) { m_clock = clock ? clock : ChannelClock::system(); }
 
 QString CardLink::statusText(int status)
 {

@@ -1,12 +1,12 @@
 #include "ManualClock.h"
 #include "SimCardReader.h"
-#include "telephony/CardChannel.h"
+#include "telephony/CardLink.h"
 #include "telephony/SerialLine.h"
 
 #include <QtTest>
 
 // The card reader's framed exchange over a pseudo-terminal with the simulated reader.
-class tst_CardChannel : public QObject
+class tst_CardLink : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,34 +18,34 @@ private slots:
     void cardReportsWhileIdle();
 
 private:
-    CardChannel::Reply run(const QByteArray &frame, int length);
+    CardLink::Reply run(const QByteArray &frame, int length);
 
     SimCardReader *m_reader = nullptr;
     SerialLine *m_line = nullptr;
-    CardChannel *m_card = nullptr;
+    CardLink *m_card = nullptr;
 };
 
-void tst_CardChannel::init()
+void tst_CardLink::init()
 {
     m_reader = new SimCardReader;
     m_line = new SerialLine;
     QVERIFY(m_line->open(m_reader->devicePath(), 9600));
-    m_card = new CardChannel(m_line);
+    m_card = new CardLink(m_line);
 }
 
-void tst_CardChannel::cleanup()
+void tst_CardLink::cleanup()
 {
     delete m_card;
     delete m_line;
     delete m_reader;
 }
 
-CardChannel::Reply tst_CardChannel::run(const QByteArray &frame, int length)
+CardLink::Reply tst_CardLink::run(const QByteArray &frame, int length)
 {
-    CardChannel::Reply out{false, QStringLiteral("no reply"), {}};
+    CardLink::Reply out{false, QStringLiteral("no reply"), {}};
     QEventLoop loop;
     bool done = false;
-    m_card->start(frame, length, [&](const CardChannel::Reply &r) { out = r, done = true, loop.quit(); });
+    m_card->start(frame, length, [&](const CardLink::Reply &r) { out = r, done = true, loop.quit(); });
     if (!done) {
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
@@ -53,7 +53,7 @@ CardChannel::Reply tst_CardChannel::run(const QByteArray &frame, int length)
     return out;
 }
 
-void tst_CardChannel::exchanges_data()
+void tst_CardLink::exchanges_data()
 {
     QTest::addColumn<QByteArray>("serial"); // card on the reader, empty for none
     QTest::addColumn<int>("chunk");
@@ -77,7 +77,7 @@ void tst_CardChannel::exchanges_data()
     QTest::newRow("frame only written") << QByteArray() << 0 << QByteArray("021326") << 0 << true << "" << QByteArray();
 }
 
-void tst_CardChannel::exchanges()
+void tst_CardLink::exchanges()
 {
     QFETCH(QByteArray, serial);
     QFETCH(int, chunk);
@@ -88,22 +88,22 @@ void tst_CardChannel::exchanges()
     QFETCH(QByteArray, replyHex);
     m_reader->placeCard(serial);
     m_reader->setChunkSize(chunk);
-    const CardChannel::Reply reply = run(frame, length);
+    const CardLink::Reply reply = run(frame, length);
     QCOMPARE(reply.ok, ok);
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.bytes.toHex().toUpper(), replyHex.toUpper());
     QTRY_COMPARE(m_reader->frames().value(0), QString::fromLatin1(frame.toUpper()));
 }
 
-void tst_CardChannel::silentReader()
+void tst_CardLink::silentReader()
 {
     ManualClock clock;
     m_card->setClock(&clock);
     m_reader->setSilent(true);
     bool done = false;
-    CardChannel::Reply reply;
-    m_card->start("0115", 2, [&](const CardChannel::Reply &r) { reply = r, done = true; });
-    clock.advance(CardChannel::TimeoutMs - 1);
+    CardLink::Reply reply;
+    m_card->start("0115", 2, [&](const CardLink::Reply &r) { reply = r, done = true; });
+    clock.advance(CardLink::TimeoutMs - 1);
     QVERIFY(!done);
     clock.advance(1);
     QVERIFY(done);
@@ -111,9 +111,9 @@ void tst_CardChannel::silentReader()
     QCOMPARE(reply.error, QStringLiteral("超时"));
 }
 
-void tst_CardChannel::cardReportsWhileIdle()
+void tst_CardLink::cardReportsWhileIdle()
 {
-    QSignalSpy cards(m_card, &CardChannel::cardPacket);
+    QSignalSpy cards(m_card, &CardLink::cardReported);
     QVERIFY(run("021326", 0).ok);
     QTRY_VERIFY(m_reader->detecting());
     // Noise before the report is skipped; the report itself may come in pieces.
@@ -124,5 +124,5 @@ void tst_CardChannel::cardReportsWhileIdle()
     QCOMPARE(cards[0][0].toString(), QStringLiteral("0A0B0C0D"));
 }
 
-QTEST_GUILESS_MAIN(tst_CardChannel)
-#include "tst_CardChannel.moc"
+QTEST_GUILESS_MAIN(tst_CardLink)
+#include "tst_CardLink.moc"

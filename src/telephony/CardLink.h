@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cards/CardFrameReader.h"
-#include "cards/CardTransport.h"
+#include "telephony/CardFrameReader.h"
+#include "telephony/CardTransport.h"
 
 #include <QObject>
 #include <functional>
@@ -12,8 +12,9 @@ class SerialLine;
 
 // The card reader's exchange on its serial line, frame by frame (CardFrameReader): a reply is the frame
 // that answers the command waited for, a card report is told by its own frame, whether or not a command is
-// waiting. Lives on the thread of the line; transact() is for other threads and waits for the reply or the
-// time limit.
+// waiting. The only reader of the card line: the device start-up, the card windows and the swipe handling
+// all go through it. Lives on the thread of the line; transact() is for other threads and waits for the
+// reply or the time limit.
 class CardLink : public QObject, public CardTransport
 {
     Q_OBJECT
@@ -22,8 +23,9 @@ public:
     static constexpr int TimeoutMs = 1000;
 
     explicit CardLink(SerialLine *line, ChannelClock *clock = nullptr, QObject *parent = nullptr);
+    void setClock(ChannelClock *clock);
 
-    // The program's link on the device hub's card line (created on first use, on the device thread).
+    // The program's link: the device hub's card line.
     static CardLink *instance();
 
     // On the link's thread.
