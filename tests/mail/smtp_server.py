@@ -25,8 +25,6 @@ def main():
     p.add_argument("--refuse-rcpt", action="append", default=[], help="RCPT containing this text gets 550")
     p.add_argument("--out", required=True)
     p.add_argument("--discard", action="store_true", help="count messages only")
-    p.add_argument("--sink", action="store_true",
-                   help="a bare server that swallows mail without parsing it (memory benchmarks of the client)")
     a = p.parse_args()
 
     os.makedirs(a.out, exist_ok=True)
@@ -65,9 +63,6 @@ def main():
             session.test_login = auth_data.login.decode()
         return AuthResult(success=ok, handled=False)
 
-    if a.sink:
-        return run_sink()
-
     ctx = None
     if a.mode != "plain":
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -100,54 +95,6 @@ def main():
     sys.stdout.write("PORT %d\n" % port)
     sys.stdout.flush()
     # Ends when the test closes our stdin or kills us.
-    loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not sys.stdin.buffer.read1(4096) else None)
-    loop.run_forever()
-
-
-class Sink(asyncio.Protocol):
-    """Just enough SMTP to take mail as fast as the socket delivers it."""
-
-    def connection_made(self, transport):
-        self.t = transport
-        self.buf = b""
-        self.data = False
-        self.t.write(b"220 sink ready\r\n")
-
-    def data_received(self, chunk):
-        self.buf += chunk
-        while True:
-            if self.data:
-                end = self.buf.find(b"\r\n.\r\n")
-                if end < 0:
-                    self.buf = self.buf[-4:]
-                    return
-                self.buf = self.buf[end + 5:]
-                self.data = False
-                self.t.write(b"250 ok\r\n")
-                continue
-            nl = self.buf.find(b"\r\n")
-            if nl < 0:
-                return
-            line, self.buf = self.buf[:nl].upper(), self.buf[nl + 2:]
-            if line.startswith(b"DATA"):
-                self.data = True
-                self.buf = b"\r\n" + self.buf
-                self.t.write(b"354 go\r\n")
-            elif line.startswith(b"QUIT"):
-                self.t.write(b"221 bye\r\n")
-                self.t.close()
-                return
-            elif line.startswith(b"EHLO"):
-                self.t.write(b"250-sink\r\n250 8BITMIME\r\n")
-            else:
-                self.t.write(b"250 ok\r\n")
-
-
-def run_sink():
-    loop = asyncio.new_event_loop()
-    server = loop.run_until_complete(loop.create_server(Sink, "127.0.0.1", 0))
-    sys.stdout.write("PORT %d\n" % server.sockets[0].getsockname()[1])
-    sys.stdout.flush()
     loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not sys.stdin.buffer.read1(4096) else None)
     loop.run_forever()
 
