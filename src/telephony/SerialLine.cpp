@@ -4,6 +4,8 @@
 
 #include <QSerialPort>
 
+#include <poll.h>
+
 SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
     , m_port(new QSerialPort(this))
@@ -74,11 +76,35 @@ void SerialLine::onReadyRead()
     const QByteArray data = m_port->readAll();
     if (!data.isEmpty())
         emit dataReceived(data);
+    else if (hungUp())
+        lost();
 }
 
 void SerialLine::onError(int error)
 {
-    // A device that goes away (cable pulled, simulator ended) closes the line instead of spinning on errors.
-    if (error == QSerialPort::ResourceError && m_port->isOpen())
-        close();
+    if (!m_port->isOpen())
+        return;
+    // A device that goes away (cable pulled, pseudo-terminal closed) closes the line at once, so a command
+    // in progress ends now instead of at its time limit. A read error alone may be a glitch; the hang-up
+    // flag tells them apart.
+    if (error == QSerialPort::ResourceError
+        || ((error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::UnknownError)
+            && hungUp()))
+        lost();
+}
+
+bool SerialLine::hungUp() const
+{
+    const int fd = int(m_port->handle());
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void SerialLine::lost()
+{
+    close();
 }

@@ -33,6 +33,8 @@ signals:
 private:
     void onReadyRead();
     void onError(int error);
+    bool hungUp() const;
+    void lost();
 
     QSerialPort *m_port;
     QString m_portText;

@@ -10,6 +10,7 @@
 #include "telephony/SmsSenderClock.h"
 #include "telephony/TSMSTrd.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <thread>
 
@@ -52,6 +53,7 @@ private slots:
     void ringEntryPointStopsRun();
     void phoneFaults_data();
     void phoneFaults();
+    void vanishMidMessageLeavesRowInDoubt();
     void claimedRowIsSkipped();
     void logFailureKeepsRowQueued();
     void heldPhoneRefusesRun();
@@ -363,9 +365,11 @@ void tst_SmsSender::phoneFaults_data()
                                << 1 << 1;
     QTest::newRow("silent after prompt")
         << SimSmsPhone::Fault::SilentAfterPrompt << QStringLiteral("手机没有响应（超时），已取消。") << 1 << 1 << 1;
-    // The line does not report the closed terminal at once: the time limit ends the message.
+    // The closed terminal ends the message at once (the run uses real time limits, 35 s, for this row): the
+    // row is not logged, goes back to the queue and the run stops.
     QTest::newRow("vanished after prompt") << SimSmsPhone::Fault::VanishAfterPrompt
-                                           << QStringLiteral("手机没有响应，发送已停止。") << 1 << 1 << 0;
+                                           << QStringLiteral("手机端口已断开，发送已停止，该短信仍在待发列表中。") << 0 << 2
+                                           << 0;
 }
 
 void tst_SmsSender::phoneFaults()
@@ -379,7 +383,18 @@ void tst_SmsSender::phoneFaults()
     QVERIFY(queue(QStringLiteral("first")));
     QVERIFY(queue(QStringLiteral("second")));
     const QPointer<SimSmsPhone> phone = m_phone;
-    QCOMPARE(runSender({}), SmsSender::End::Failed);
+    const bool vanish = fault == SimSmsPhone::Fault::VanishAfterPrompt;
+    if (vanish)
+        DeviceHub::instance().setClock(nullptr);
+    QElapsedTimer took;
+    took.start();
+    const SmsSender::End end = runSender({});
+    DeviceHub::instance().setClock(&m_deviceClock);
+    QCOMPARE(end, SmsSender::End::Failed);
+    if (vanish) {
+        QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!DeviceHub::instance().isLineOpen(DeviceHub::Line::Phone));
+    }
     QVERIFY2(m_memo.join(QLatin1Char('\n')).contains(memo), qPrintable(m_memo.join(QLatin1Char('\n'))));
     const QStringList log = logRows();
     QCOMPARE(log.size(), logged);
@@ -390,6 +405,25 @@ void tst_SmsSender::phoneFaults()
     QCOMPARE(bool(phone), fault != SimSmsPhone::Fault::VanishAfterPrompt);
     if (phone)
         QTRY_COMPARE(phone->escapes(), escapes);
+}
+
+void tst_SmsSender::vanishMidMessageLeavesRowInDoubt()
+{
+    // The phone takes the first part of two and is gone at the second prompt.
+    m_phone->setFault(SimSmsPhone::Fault::VanishAfterPrompt);
+    m_phone->setFaultFrom(2);
+    const qint64 id = queue(repeat(QStringLiteral("岳"), 71));
+    QVERIFY(id);
+    QVERIFY(queue(QStringLiteral("next")));
+    QCOMPARE(runSender({}), SmsSender::End::Failed);
+    QVERIFY2(m_memo.contains(QStringLiteral("手机端口已断开，发送已停止，该短信已发出一部分，发送状态未知。")),
+             qPrintable(m_memo.join(QLatin1Char('\n'))));
+    QVERIFY(logRows().isEmpty());
+    QCOMPARE(SmsQueue::count(), 2);
+    const QList<SmsQueue::QueuedSms> doubt = SmsQueue::unknownState();
+    QCOMPARE(doubt.size(), 1);
+    QCOMPARE(doubt[0].id, id);
+    QVERIFY(!DeviceHub::instance().isLineOpen(DeviceHub::Line::Phone));
 }
 
 void tst_SmsSender::claimedRowIsSkipped()
