@@ -2,6 +2,8 @@
 
 #include "CallSchema.h"
 
+#include "customers/CustomerSearch.h"
+
 #include "data/DbError.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
@@ -125,12 +127,17 @@ QList<qint64> find(const PhoneNumber::Parts &caller, int limit, QSqlDatabase db,
         ids.append(q.value(0).toLongLong());
     if (!ids.isEmpty() || caller.searchKey.size() < 5)
         return ids;
-    // Last resort: the number written inside other text in the fields.
-    const QString like = Sql::likeContains(caller.searchKey);
-    q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + QLatin1String(Sql::likeEscape()) +
-                      QStringLiteral(" OR ContactTel LIKE ?") + QLatin1String(Sql::likeEscape()) +
-                      QStringLiteral(" ORDER BY CustomId LIMIT ?"),
-                  {like, like, limit}, db);
+    // Last resort: the number written inside other text in the fields, through the customer search's substring
+    // index, so a stranger's call does not scan every customer.
+    CustomerSearch::Criteria criteria;
+    criteria.set(CustomerSearch::Text::Phone, caller.searchKey);
+    const CustomerSearch::Where w = CustomerSearch::build(criteria, db);
+    QVariantList bound = w.values;
+    bound << limit;
+    q = Sql::exec(QStringLiteral("SELECT c.CustomId FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
+                                 "WHERE ") +
+                      w.sql + QStringLiteral(" ORDER BY c.CustomId LIMIT ?"),
+                  bound, db);
     while (q.next())
         ids.append(q.value(0).toLongLong());
     return ids;
