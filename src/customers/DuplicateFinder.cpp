@@ -43,8 +43,29 @@ Where where(Kind kind)
 
 void apply(PagedQueryModel &model, Kind kind)
 {
+    // The groups are found once, here, into a table of this connection; the count and every page then read
+    // only the duplicated values instead of grouping the whole customer table again.
     const Where w = where(kind);
-    model.setFilter(w.sql);
+    QStringList columns; // the compared columns are the sort keys
+    for (const auto &k : w.sort)
+        columns << k.field;
+    const QString table = QStringLiteral("DupValues%1").arg(int(kind));
+    QStringList values, conditions;
+    for (int i = 0; i < columns.size(); ++i) {
+        values << QStringLiteral("v%1").arg(i + 1);
+        conditions << columns.at(i) + QStringLiteral(" <> ''");
+    }
+    const QString valueList = values.join(QStringLiteral(", "));
+    const QString columnList = columns.join(QStringLiteral(", "));
+    Sql::run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(table, valueList));
+    Sql::run(QStringLiteral("DELETE FROM ") + table);
+    Sql::run(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM S_CustomInfo WHERE %4 GROUP BY %3 HAVING COUNT(*) > 1")
+                 .arg(table, valueList, columnList, conditions.join(QStringLiteral(" AND "))));
+    QStringList qualified;
+    for (const QString &c : columns)
+        qualified << QStringLiteral("c.") + c;
+    const QString lhs = qualified.size() == 1 ? qualified.first() : QStringLiteral("(") + qualified.join(QStringLiteral(", ")) + QStringLiteral(")");
+    model.setFilter(QStringLiteral("%1 IN (SELECT %2 FROM %3)").arg(lhs, valueList, table));
     model.setSortKeys(w.sort);
 }
 

@@ -646,6 +646,7 @@ QList<IndexDef> makeIndexes()
         index("IX_CustomInfo_CustomName", "S_CustomInfo", {"CustomName"}),
         index("IX_CustomInfo_CustomCompany", "S_CustomInfo", {"CustomCompany"}),
         index("IX_CustomInfo_CurDate", "S_CustomInfo", {"curDate"}),
+        index("IX_CustomInfo_NodeId_CurDate", "S_CustomInfo", {"nodeId", "curDate"}),
         index("IX_CustomInfo_AlarmDate", "S_CustomInfo", {"AlarmDate"}),
         index("IX_CustomInfo_EndDate", "S_CustomInfo", {"endDate"}),
         index("IX_ClassType_PrentId", "S_ClassType", {"prentId"}),

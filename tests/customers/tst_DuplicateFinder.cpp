@@ -72,6 +72,32 @@ private slots:
         QCOMPARE(DuplicateFinder::captions().size(), 5);
     }
 
+    // The groups are taken when a list is opened: another grouping opened meanwhile does not change it, and
+    // opening it again after a deletion drops a group left with one member.
+    void listsKeepTheirGroupsUntilReopened()
+    {
+        const auto keys = [](const PagedQueryModel &m) {
+            QList<qint64> out;
+            for (int r = 0; r < m.rowCount(); ++r)
+                out << m.keyAt(r).toLongLong();
+            return out;
+        };
+        PagedQueryModel mobiles, names;
+        CustomerListQuery::setup(mobiles);
+        CustomerListQuery::setup(names);
+        DuplicateFinder::apply(mobiles, Kind::Mobile);
+        DuplicateFinder::apply(names, Kind::Name);
+        mobiles.reload();
+        names.reload();
+        QCOMPARE(keys(mobiles), DuplicateFinder::ids(Kind::Mobile));
+        QCOMPARE(keys(names), DuplicateFinder::ids(Kind::Name));
+
+        Sql::run("DELETE FROM S_CustomInfo WHERE CustomId = 2");
+        DuplicateFinder::apply(mobiles, Kind::Mobile);
+        mobiles.reload();
+        QCOMPARE(mobiles.rowCount(), 0);
+    }
+
 private:
     std::unique_ptr<TestHome> m_home;
 };
