@@ -4,6 +4,7 @@
 #include "customers/CategoryTree.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
+#include "customers/CustomerRowRules.h"
 #include "data/Db.h"
 #include "data/PagedQueryModel.h"
 
@@ -19,7 +20,10 @@ constexpr int kCustomers = 1000000;
 constexpr int kCategories = 200;
 constexpr int kVisibleRows = 40;
 
-void ensureDatabase() { CustomerGenerator::generateOnce(kCustomers, kCategories); }
+void ensureDatabase()
+{
+    CustomerGenerator::generateOnce(kCustomers, kCategories);
+}
 
 // Touches the cells of one screen of rows, as a view painting them does.
 void paint(PagedQueryModel &m, int first)
@@ -38,37 +42,58 @@ long residentKb()
     return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
 }
 
+// Opening the list as the customer window does: columns, default sort, the row-colour rules (shared mobile
+// numbers looked up for the page read, not-contacted limit of 30 days), count, first screen painted with
+// its colours. The whole-table counters run on a worker in the window; BM_ListCounters measures them.
 void BM_OpenList(benchmark::State &state)
 {
     ensureDatabase();
     for (auto _ : state) {
         PagedQueryModel m;
         CustomerListQuery::setup(m);
-        m.setRowStyler(CustomerListQuery::styler({}, 30, QDate::currentDate()));
+        auto rules = CustomerRowRules::attach(m, 30, QDate::currentDate());
         m.reload();
         paint(m, 0);
+        for (int r = 0; r < kVisibleRows; ++r)
+            benchmark::DoNotOptimize(m.data(m.index(r, 0), Qt::ForegroundRole));
     }
 }
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
 
+// The counters of the labels (shared mobile numbers, not contacted for 30 days), counted off the window's
+// thread after the list is shown.
+void BM_ListCounters(benchmark::State &state)
+{
+    ensureDatabase();
+    CustomerRowRules::Counts c;
+    for (auto _ : state)
+        c = CustomerRowRules::counts(30, QDate::currentDate());
+    state.counters["shared"] = double(c.sharedMobile);
+    state.counters["not_contacted"] = double(c.notContacted);
+}
+BENCHMARK(BM_ListCounters)->Unit(benchmark::kMillisecond);
+
+// The whole-table id set the list used to build on every open, for comparison.
 void BM_SharedMobileScan(benchmark::State &state)
 {
     ensureDatabase();
     for (auto _ : state)
         benchmark::DoNotOptimize(CustomerRepository::idsWithSharedMobile().size());
 }
-BENCHMARK(BM_SharedMobileScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedMobileScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_JumpToLastRow(benchmark::State &state)
 {
     ensureDatabase();
     PagedQueryModel m;
     CustomerListQuery::setup(m);
+    auto rules = CustomerRowRules::attach(m, 30, QDate::currentDate());
     m.reload();
     paint(m, 0);
     for (auto _ : state) {
         m.refreshRows();
         paint(m, m.rowCount() - kVisibleRows);
+        benchmark::DoNotOptimize(m.data(m.index(m.rowCount() - 1, 0), Qt::ForegroundRole));
     }
 }
 BENCHMARK(BM_JumpToLastRow)->Unit(benchmark::kMillisecond);
@@ -79,6 +104,7 @@ void BM_OpenSortedByName(benchmark::State &state)
     for (auto _ : state) {
         PagedQueryModel m;
         CustomerListQuery::setup(m);
+        auto rules = CustomerRowRules::attach(m, 30, QDate::currentDate());
         m.setSortKeys({{QStringLiteral("CustomName"), false}});
         m.reload();
         paint(m, 0);
@@ -93,6 +119,7 @@ void BM_FilterCategoryWithDescendants(benchmark::State &state)
     const QList<qint64> ids = tree.withDescendants(1);
     PagedQueryModel m;
     CustomerListQuery::setup(m);
+    auto rules = CustomerRowRules::attach(m, 30, QDate::currentDate());
     for (auto _ : state) {
         CustomerListQuery::setFilter(m, ids);
         m.reload();
@@ -127,6 +154,7 @@ void BM_ListMemory(benchmark::State &state)
         const long before = residentKb();
         auto *m = new PagedQueryModel;
         CustomerListQuery::setup(*m);
+        auto rules = CustomerRowRules::attach(*m, 30, QDate::currentDate());
         m->reload();
         for (int r = 0; r < m->rowCount(); r += m->rowCount() / 20)
             paint(*m, r);
@@ -134,6 +162,7 @@ void BM_ListMemory(benchmark::State &state)
         state.counters["held_MB"] = double(residentKb() - before) / 1024.0;
         state.counters["pages"] = double(m->loadedPageCount());
         delete m;
+        rules.reset();
     }
 }
 BENCHMARK(BM_ListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -177,6 +177,8 @@ const PagedQueryModel::Page *PagedQueryModel::page(int pageNo) const
         std::reverse(p.keys.begin(), p.keys.end());
         std::reverse(p.rows.begin(), p.rows.end());
     }
+    if (m_pageObserver)
+        m_pageObserver(p.keys, p.rows);
     return &*m_pages.insert(pageNo, p);
 }
 

@@ -48,6 +48,10 @@ public:
     // The customer default sort of the data module, checked against the columns.
     QList<SortKey> defaultSortKeys() const;
     void setRowStyler(RowStyler styler) { m_styler = std::move(styler); }
+    // Gets every page as it is read (its keys and rows in column order), so that a styler can look up what
+    // those rows need in one query instead of scanning the whole table up front.
+    using PageObserver = std::function<void(const QList<QVariant> &keys, const QList<QVariantList> &rows)>;
+    void setPageObserver(PageObserver observer) { m_pageObserver = std::move(observer); }
     // Turns a stored value into the text shown (dates in the short form, money with two decimals).
     using Formatter = std::function<QVariant(int column, const QVariant &value)>;
     void setFormatter(Formatter formatter) { m_formatter = std::move(formatter); }
@@ -101,6 +105,7 @@ private:
     QVariantList m_whereValues;
     QList<SortKey> m_sort;
     RowStyler m_styler;
+    PageObserver m_pageObserver;
     Formatter m_formatter;
     QHash<QString, Aggregate> m_footers;
     int m_pageSize = 200;

@@ -2,6 +2,7 @@
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFManPerson.h"
 
+#include "TestHome.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/GridExport.h"
 #include "app/ui/WindowRegistry.h"
@@ -9,12 +10,12 @@
 #include "customers/CustomerRepository.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -40,7 +41,8 @@ private slots:
         m_home.reset(new TestHome);
         WindowRegistry::clear();
         auto cat = [](const QString &name, const QVariant &parent) {
-            return Sql::lastInsertId(Sql::exec("INSERT INTO S_ClassType(nodeName, prentId) VALUES(?, ?)", {name, parent}));
+            return Sql::lastInsertId(
+                Sql::exec("INSERT INTO S_ClassType(nodeName, prentId) VALUES(?, ?)", {name, parent}));
         };
         m_top = cat("总部", QVariant(QMetaType(QMetaType::LongLong)));
         m_mid = cat("华东", m_top);
@@ -91,8 +93,10 @@ private slots:
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("notContacted");
         QTest::addColumn<bool>("green");
-        QTest::newRow("off") << "0" << "天没联系的客户(0)" << false;
-        QTest::newRow("five days") << "5" << "天没联系的客户(1)" << true;
+        QTest::newRow("off") << "0"
+                             << "天没联系的客户(0)" << false;
+        QTest::newRow("five days") << "5"
+                                   << "天没联系的客户(1)" << true;
     }
     void rowColoursAndCounters()
     {
@@ -105,8 +109,11 @@ private slots:
         add(m_leaf, "空2", {{"mobileNo", ""}});
         add(m_leaf, "旧", {{"mobileNo", "13900000009"}, {"AlarmDate", QDate::currentDate().addDays(-30)}});
         TFManPerson w;
+        QSignalSpy counted(&w, &TFManPerson::countsShown);
         w.daysBox()->setText(days);
         emit w.daysBox()->editingFinished();
+        QVERIFY(counted.wait(10000));
+        QVERIFY(!w.countsPending());
         QCOMPARE(w.sharedLabel()->text(), QString("红色标识为手机号码重复的客户(2)"));
         QCOMPARE(w.notContactedLabel()->text(), notContacted);
         PagedQueryModel *m = w.model();
@@ -149,6 +156,35 @@ private slots:
         manager.show();
         manager.close();
         QCOMPARE(manager.result(), int(QDialog::Accepted));
+    }
+
+    void batchEditGetsSelectedIds()
+    {
+        const qint64 a = add(m_leaf, "甲");
+        add(m_leaf, "乙");
+        const qint64 c = add(m_leaf, "丙");
+        WindowRegistry::add("TFBatchEdit", [](QWidget *, const QVariantMap &) { return new QWidget; });
+        QVariantMap got;
+        WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+            got = args;
+            got.insert("window", name);
+            return int(QDialog::Accepted);
+        });
+        TFManPerson w;
+        QVERIFY(w.button("BB_batchEdit")->isEnabled());
+        w.selectCategory(m_leaf);
+        w.grid()->view()->selectionModel()->clearSelection();
+        for (qint64 id : {a, c})
+            w.grid()->view()->selectionModel()->select(w.model()->index(w.model()->rowOfKey(id), 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.button("BB_batchEdit")->click();
+        WindowRegistry::setOpener({});
+        QCOMPARE(got.value("window").toString(), QString("TFBatchEdit"));
+        QList<qint64> ids;
+        for (const QVariant &v : got.value("customIds").toList())
+            ids << v.toLongLong();
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{a, c}));
     }
 
     void moveAndFillCarrier()

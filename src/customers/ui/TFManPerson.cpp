@@ -10,8 +10,10 @@
 #include "common/Prompt.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
+#include "customers/CustomerRowRules.h"
 #include "customers/MyFields.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 TFManPerson::TFManPerson(QWidget *parent)
@@ -52,9 +55,10 @@ TFManPerson::TFManPerson(QWidget *parent)
     addButton("BB_fillType", QStringLiteral("填充号码类型(&T)"), &TFManPerson::BB_fillTypeClick);
     addButton("BB_move", QStringLiteral("移入其它目录(&M)"), &TFManPerson::BB_moveClick);
     addButton("BB_export", QStringLiteral("导出(&E)"), &TFManPerson::BB_exportClick);
+    addButton("BB_batchEdit", QStringLiteral("批量修改(&B)"), &TFManPerson::BB_batchEditClick);
     addButton("BB_manage", QStringLiteral("管理目录"), &TFManPerson::BB_manageClick);
     for (const char *name : {"BB_append", "BB_edit", "BB_delete", "BB_clear", "BB_sms", "BB_repeat", "BB_fillType",
-                             "BB_move", "BB_export", "BB_manage"})
+                             "BB_move", "BB_batchEdit", "BB_export", "BB_manage"})
         top->addWidget(m_buttons.value(QLatin1String(name)));
     top->addStretch();
     for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it)
@@ -75,6 +79,8 @@ TFManPerson::TFManPerson(QWidget *parent)
     status->addWidget(m_days);
     status->addWidget(m_notContactedLabel);
     status->addStretch();
+    m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户"));
+    m_notContactedLabel->setText(QStringLiteral("天没联系的客户"));
     m_sharedLabel->setStyleSheet(QStringLiteral("color: red"));
     m_notContactedLabel->setStyleSheet(QStringLiteral("color: green"));
     m_sharedLabel->installEventFilter(this);
@@ -107,6 +113,7 @@ TFManPerson::TFManPerson(QWidget *parent)
 
     // The grid.
     CustomerListQuery::setup(*m_model);
+    m_rules = CustomerRowRules::attach(*m_model, 0, QDate::currentDate());
     for (const MyFields::Field &f : MyFields::all())
         m_model->setColumnTitle(f.column, f.caption);
     m_grid->setModel(m_model);
@@ -143,6 +150,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     }
     m_buttons.value(QStringLiteral("BB_sms"))->setEnabled(WindowRegistry::has(QStringLiteral("TFSendOneSms")));
     m_buttons.value(QStringLiteral("BB_repeat"))->setEnabled(WindowRegistry::has(QStringLiteral("TFViewRepeat")));
+    m_buttons.value(QStringLiteral("BB_batchEdit"))->setEnabled(WindowRegistry::has(QStringLiteral("TFBatchEdit")));
 
     bool ok = false;
     m_daysLimit = dm.comSetup(QStringLiteral("userDefField1")).toString().trimmed().toInt(&ok);
@@ -154,7 +162,14 @@ TFManPerson::TFManPerson(QWidget *parent)
     resize(1100, 700);
 }
 
-TFManPerson::~TFManPerson() = default;
+TFManPerson::~TFManPerson()
+{
+    if (m_countThread) {
+        m_countThread->disconnect(this);
+        m_countThread->wait();
+        delete m_countThread;
+    }
+}
 
 QPushButton *TFManPerson::addButton(const char *name, const QString &text, void (TFManPerson::*slot)())
 {
@@ -178,17 +193,53 @@ void TFManPerson::selectCategory(qint64 id)
 
 void TFManPerson::recount()
 {
-    try {
-        m_shared = CustomerRepository::idsWithSharedMobile();
-        m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(m_shared.size()));
-        m_notContactedLabel->setText(
-            QStringLiteral("天没联系的客户(%1)")
-                .arg(CustomerRepository::countNotContacted(m_daysLimit, QDate::currentDate())));
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-    }
-    m_model->setRowStyler(CustomerListQuery::styler(m_shared, m_daysLimit, QDate::currentDate()));
+    m_rules->setDays(m_daysLimit, QDate::currentDate());
+    m_rules->clear();
     m_model->refreshRows();
+    startCounting();
+}
+
+// The counters read the whole table, so a worker counts them while the list is already shown; a recount
+// asked for meanwhile starts when the running one ends and only the latest is shown.
+void TFManPerson::startCounting()
+{
+    if (m_countThread) {
+        m_countAgain = true;
+        return;
+    }
+    m_countAgain = false;
+    struct Outcome {
+        CustomerRowRules::Counts counts;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const int days = m_daysLimit;
+    const QDate today = QDate::currentDate();
+    m_countThread = QThread::create([outcome, days, today] {
+        try {
+            outcome->counts = CustomerRowRules::counts(days, today);
+        } catch (const DbError &e) {
+            outcome->error = e.message();
+        }
+        Db::closeConnection();
+    });
+    connect(m_countThread, &QThread::finished, this, [this, outcome] {
+        m_countThread->deleteLater();
+        m_countThread = nullptr;
+        if (m_countAgain) {
+            startCounting();
+            return;
+        }
+        if (!outcome->error.isEmpty()) {
+            Prompt::error(outcome->error);
+        } else {
+            m_sharedLabel->setText(
+                QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(outcome->counts.sharedMobile));
+            m_notContactedLabel->setText(QStringLiteral("天没联系的客户(%1)").arg(outcome->counts.notContacted));
+        }
+        emit countsShown();
+    });
+    m_countThread->start(QThread::LowPriority);
 }
 
 void TFManPerson::openGrid(bool onlyNotContacted)
@@ -356,6 +407,21 @@ void TFManPerson::BB_moveClick()
     m_lastFilter.clear();
     openGrid();
     Prompt::info(QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(moved));
+}
+
+void TFManPerson::BB_batchEditClick()
+{
+    QVariantList ids;
+    for (qint64 id : selectedIds())
+        ids << id;
+    if (ids.isEmpty())
+        return;
+    if (WindowRegistry::open(QStringLiteral("TFBatchEdit"), {{QStringLiteral("customIds"), ids}}, this) ==
+        QDialog::Accepted) {
+        m_rules->clear();
+        m_model->refreshRows();
+        startCounting();
+    }
 }
 
 void TFManPerson::BB_manageClick()

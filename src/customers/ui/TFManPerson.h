@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QSet>
+#include <memory>
 
 class CategoryTreeWidget;
+class CustomerRowRules;
 class DataGrid;
 class PagedQueryModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QThread;
 
 // The customer list: the category tree on the left, the customers of the selected category and all its
 // descendants on the right, counters for shared mobile numbers and customers not contacted for n days.
@@ -31,6 +35,12 @@ public:
     // The selected customers' keys (the current one when none is selected).
     QList<qint64> selectedIds() const;
     void selectCategory(qint64 id);
+    // The whole-table counters are counted by a worker; true until the latest count is shown.
+    bool countsPending() const { return m_countThread != nullptr; }
+
+signals:
+    // The counter labels show the latest count.
+    void countsShown();
 
 public slots:
     void BB_appendClick();
@@ -43,6 +53,7 @@ public slots:
     void BB_moveClick();
     void BB_manageClick();
     void BB_exportClick();
+    void BB_batchEditClick();
     void daysEdited();
     void showNotContacted();
 
@@ -53,6 +64,7 @@ protected:
 private:
     void openGrid(bool onlyNotContacted = false);
     void recount();
+    void startCounting();
     void deleteIds(const QList<qint64> &ids);
     void locate(qint64 customId);
     QPushButton *addButton(const char *name, const QString &text, void (TFManPerson::*slot)());
@@ -67,7 +79,9 @@ private:
     QLineEdit *m_days;
     QMenu *m_menu;
     QHash<QString, QPushButton *> m_buttons;
-    QSet<qint64> m_shared;
+    std::shared_ptr<CustomerRowRules> m_rules;
+    QThread *m_countThread = nullptr;
+    bool m_countAgain = false;
     int m_daysLimit = 0;
     QString m_lastFilter;
     QVariantList m_lastValues;
