@@ -426,3 +426,146 @@ qint64 CustomerRepository::countNotContacted(int days, const QDate &today)
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE AlarmDate > '' AND AlarmDate < ?"),
                       {notContactedBound(days, today)});
 }
+
+// ---- notes and follow-ups --------------------------------------------------------------------------------
+
+namespace {
+
+QString recNoOf(CustomerRepository::NoteKind kind)
+{
+    switch (kind) {
+    case CustomerRepository::NoteKind::Notice:
+        return QStringLiteral("notice");
+    case CustomerRepository::NoteKind::Remark:
+        return QStringLiteral("remark");
+    case CustomerRepository::NoteKind::FollowUp:
+        break;
+    }
+    return {};
+}
+
+QVariant storedTime(const QDateTime &t)
+{
+    return t.isValid() ? QVariant(Dates::toStorage(t)) : Sql::nullText();
+}
+
+void followUpReminder(qint64 noteId, qint64 customId, const QDateTime &next, const QString &nextContent)
+{
+    ReminderEvent e;
+    e.kind = QStringLiteral("1");
+    e.key = noteId;
+    e.create = next.isValid();
+    if (e.create) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomCompany, CustomName FROM S_CustomInfo WHERE CustomId = ?"),
+                                {customId});
+        if (q.next())
+            e.title = q.value(0).toString() + q.value(1).toString();
+        e.title += QStringLiteral("：提醒您联系");
+        e.note = nextContent;
+        e.start = next;
+        e.end = next.addSecs(30 * 60);
+    }
+    ReminderSink::current().DoMyEvent(e);
+}
+
+} // namespace
+
+CustomerRepository::Note CustomerRepository::loadNote(qint64 noteId)
+{
+    Note n;
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT CHistoryId, customId, recNo, recTime, whoDo, recSubject, howDo, "
+                                           "recContent, isDone, nextTime, NextContent FROM S_CustomHistory "
+                                           "WHERE CHistoryId = ?"),
+                            {noteId});
+    if (!q.next())
+        return n;
+    n.id = q.value(0).toLongLong();
+    n.customId = q.value(1).toLongLong();
+    const QString recNo = q.value(2).toString();
+    n.kind = recNo == QLatin1String("notice")   ? NoteKind::Notice
+             : recNo == QLatin1String("remark") ? NoteKind::Remark
+                                                : NoteKind::FollowUp;
+    n.recTime = Dates::parseDateTime(q.value(3).toString());
+    n.whoDo = q.value(4).toString();
+    n.subject = q.value(5).toString();
+    n.howDo = q.value(6).toString();
+    n.content = q.value(7).toString();
+    n.isDone = q.value(8).toBool();
+    n.nextTime = Dates::parseDateTime(q.value(9).toString());
+    n.nextContent = q.value(10).toString();
+    return n;
+}
+
+QString CustomerRepository::nextFollowUpNumber()
+{
+    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomHistory WHERE LENGTH(recNo) = 12")) > 0)
+        Sql::run(QStringLiteral("UPDATE S_CustomHistory SET recNo = '0' WHERE LENGTH(recNo) = 12"));
+    // Numbers are compared as text, as they are stored with leading zeros.
+    const QString max = Sql::scalar(QStringLiteral("SELECT MAX(recNo) FROM S_CustomHistory "
+                                                   "WHERE recNo <> 'notice' AND recNo <> 'remark'"))
+                            .toString();
+    bool ok = false;
+    const qint64 n = max.trimmed().toLongLong(&ok);
+    return QStringLiteral("%1").arg((ok ? n : 0) + 1, 7, 10, QLatin1Char('0'));
+}
+
+qint64 CustomerRepository::saveNote(const Note &note)
+{
+    if (!exists(note.customId))
+        throw DbError(QStringLiteral("customer %1 does not exist").arg(note.customId));
+    Transaction tx;
+    qint64 id = note.id;
+    const QDateTime when = note.recTime.isValid() ? note.recTime : QDateTime(QDate::currentDate(), QTime(0, 0));
+    const QVariantList values{note.customId,   Dates::toStorage(when), note.whoDo,  note.subject,
+                              note.howDo,      note.content,           note.isDone, storedTime(note.nextTime),
+                              note.nextContent};
+    QVariant nextBefore;
+    if (id == 0) {
+        const QString recNo = note.kind == NoteKind::FollowUp ? nextFollowUpNumber() : recNoOf(note.kind);
+        QVariantList v = values;
+        v.prepend(recNo);
+        id = Sql::lastInsertId(Sql::exec(QStringLiteral("INSERT INTO S_CustomHistory(recNo, customId, recTime, whoDo, "
+                                                        "recSubject, howDo, recContent, isDone, nextTime, NextContent) "
+                                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                         v));
+        if (note.kind == NoteKind::FollowUp)
+            Sql::run(QStringLiteral("UPDATE S_CustomInfo SET LastTraceDate = ?, AlarmDate = ? WHERE CustomId = ?"),
+                     {Dates::toStorage(when.date()), Dates::toStorage(when.date()), note.customId});
+    } else {
+        nextBefore = Sql::scalar(QStringLiteral("SELECT nextTime FROM S_CustomHistory WHERE CHistoryId = ?"), {id});
+        QVariantList v = values;
+        v << id;
+        if (Sql::run(QStringLiteral("UPDATE S_CustomHistory SET customId = ?, recTime = ?, whoDo = ?, recSubject = ?, "
+                                    "howDo = ?, recContent = ?, isDone = ?, nextTime = ?, NextContent = ? "
+                                    "WHERE CHistoryId = ?"),
+                     v) == 0)
+            throw DbError(QStringLiteral("note %1 does not exist").arg(id));
+    }
+    const bool nextChanged =
+        note.id == 0 ? note.nextTime.isValid() : Dates::parseDateTime(nextBefore.toString()) != note.nextTime;
+    if (note.kind == NoteKind::FollowUp && nextChanged)
+        followUpReminder(id, note.customId, note.nextTime, note.nextContent);
+    tx.commit();
+    return id;
+}
+
+int CustomerRepository::removeNotes(const QList<qint64> &noteIds)
+{
+    int removed = 0;
+    Transaction tx;
+    for (qint64 id : noteIds) {
+        const Note n = loadNote(id);
+        if (!n.id)
+            continue;
+        if (n.kind == NoteKind::FollowUp) {
+            ReminderEvent e;
+            e.kind = QStringLiteral("1");
+            e.key = id;
+            e.create = false;
+            ReminderSink::current().DoMyEvent(e);
+        }
+        removed += Sql::run(QStringLiteral("DELETE FROM S_CustomHistory WHERE CHistoryId = ?"), {id});
+    }
+    tx.commit();
+    return removed;
+}

@@ -1,6 +1,7 @@
 #include "MyFields.h"
 
 #include "data/Sql.h"
+#include "data/Transaction.h"
 
 namespace MyFields {
 
@@ -22,6 +23,27 @@ QList<Field> all()
         out << f;
     }
     return out;
+}
+
+bool isUnbrokenRun(const QList<bool> &shown)
+{
+    bool metShown = false;
+    for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+        if (shown.at(i))
+            metShown = true;
+        else if (metShown)
+            return false;
+    }
+    return true;
+}
+
+void save(const QList<Field> &fields)
+{
+    Transaction tx;
+    for (const Field &f : fields)
+        Sql::run(QStringLiteral("UPDATE S_MyField SET MyFieldShow = ?, IsShow = ? WHERE MyFieldName = ?"),
+                 {f.caption, f.shown, f.column});
+    tx.commit();
 }
 
 } // namespace MyFields

@@ -1,5 +1,9 @@
 #include "TFEditPerson.h"
 
+#include "CustomerNoteDialog.h"
+#include "MyFieldSetupDialog.h"
+#include "TFManType.h"
+
 #include "app/CounterRefresh.h"
 #include "app/Session.h"
 #include "app/ui/WindowRegistry.h"
@@ -11,6 +15,7 @@
 #include "common/LunarCalendar.h"
 #include "common/Money.h"
 #include "common/Prompt.h"
+#include "common/XmlSettings.h"
 #include "customers/CategoryTree.h"
 #include "customers/CustomerRepository.h"
 #include "customers/CustomerRules.h"
@@ -22,15 +27,22 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,6 +167,13 @@ void TFEditPerson::buildUi()
     const int catRow = basicLayout->rowCount();
     basicLayout->addWidget(new QLabel(QStringLiteral("所属目录"), basic), catRow, 0);
     basicLayout->addWidget(m_category, catRow, 1);
+    auto *companyList = new QPushButton(QStringLiteral("单位列表"), basic);
+    companyList->setObjectName(QStringLiteral("BB_companyList"));
+    companyList->setAutoDefault(false);
+    companyList->setEnabled(WindowRegistry::has(QStringLiteral("TFSearchCompany")));
+    m_buttons.insert(companyList->objectName(), companyList);
+    connect(companyList, &QPushButton::clicked, this, &TFEditPerson::BB_companyListClick);
+    basicLayout->addWidget(companyList, catRow, 3);
     m_upper->addTab(basic, QStringLiteral("基本信息"));
 
     // 其它信息
@@ -199,13 +218,56 @@ void TFEditPerson::buildUi()
     first = int(m_fields.size());
     addField(QStringLiteral("customMemo"), QStringLiteral("客户备注"), Kind::Memo);
     addField(QStringLiteral("StrDef2"), QStringLiteral("照片文件"), Kind::Line);
-    m_upper->addTab(buildPage(range(first)), QStringLiteral("客户备注"));
+    QWidget *memoPage = buildPage(range(first));
+    {
+        auto *memoLayout = static_cast<QGridLayout *>(memoPage->layout());
+        m_photo = new QLabel(memoPage);
+        m_photo->setObjectName(QStringLiteral("photo"));
+        m_photo->setFixedSize(160, 200);
+        m_photo->setFrameShape(QFrame::Box);
+        m_photo->setAlignment(Qt::AlignCenter);
+        auto *load = new QPushButton(QStringLiteral("载入照片"), memoPage);
+        auto *clear = new QPushButton(QStringLiteral("清除照片"), memoPage);
+        load->setObjectName(QStringLiteral("BB_loadPhoto"));
+        clear->setObjectName(QStringLiteral("BB_clearPhoto"));
+        load->setAutoDefault(false);
+        clear->setAutoDefault(false);
+        m_buttons.insert(load->objectName(), load);
+        m_buttons.insert(clear->objectName(), clear);
+        connect(load, &QPushButton::clicked, this, [this] {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("载入照片"), QString(),
+                                                              QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+            if (!path.isEmpty())
+                setPhotoFile(path);
+        });
+        connect(clear, &QPushButton::clicked, this, &TFEditPerson::clearPhoto);
+        auto *photoButtons = new QVBoxLayout;
+        photoButtons->addWidget(load);
+        photoButtons->addWidget(clear);
+        photoButtons->addStretch();
+        const int photoRow = memoLayout->rowCount();
+        memoLayout->addWidget(m_photo, photoRow, 1);
+        memoLayout->addLayout(photoButtons, photoRow, 2);
+    }
+    m_upper->addTab(memoPage, QStringLiteral("客户备注"));
 
     // 自定义字段
     first = int(m_fields.size());
     for (int n = 1; n <= 9; ++n)
         addField(QStringLiteral("MyField%1").arg(n), QStringLiteral("自定义字段%1").arg(n), Kind::Line);
-    m_upper->addTab(buildPage(range(first)), QStringLiteral("自定义字段"));
+    QWidget *myPage = buildPage(range(first));
+    {
+        auto *setup = new QPushButton(QStringLiteral("自定义字段设置"), myPage);
+        setup->setObjectName(QStringLiteral("BB_fieldSetup"));
+        setup->setAutoDefault(false);
+        m_buttons.insert(setup->objectName(), setup);
+        connect(setup, &QPushButton::clicked, this, &TFEditPerson::BB_fieldSetupClick);
+        auto *myLayout = static_cast<QGridLayout *>(myPage->layout());
+        myLayout->addWidget(setup, myLayout->rowCount(), 0, 1, 2);
+        for (int n = 1; n <= 9; ++n)
+            box(QStringLiteral("MyField%1").arg(n))->installEventFilter(this);
+    }
+    m_upper->addTab(myPage, QStringLiteral("自定义字段"));
 
     // 会员信息
     first = int(m_fields.size());
@@ -248,15 +310,27 @@ void TFEditPerson::buildUi()
         ->setToolTip(QStringLiteral("可以填写多个电话号码和手机号，中间空格或者分号或者逗号分割即可。"));
     qobject_cast<QPlainTextEdit *>(box(QStringLiteral("customMemo")))->setPlaceholderText(QStringLiteral("2000"));
 
-    // User-defined fields: captions and visibility from S_MyField.
-    for (const MyFields::Field &f : MyFields::all()) {
-        const int i = m_byColumn.value(f.column.toLower(), -1);
-        if (i < 0)
-            continue;
-        m_fields[i].labelWidget->setText(f.caption);
-        m_fields[i].labelWidget->setVisible(f.shown);
-        m_fields[i].widget->setVisible(f.shown);
+    applyMyFields();
+
+    // Labels that act on a click; "城市" on a double-click, with the default-area setting in its menu.
+    for (const char *c :
+         {"customType", "CustomPosition", "CustomPart", "CustomWork", "customweb", "ContactEmail", "CustomCity"}) {
+        QLabel *l = fieldLabel(QLatin1String(c));
+        l->setProperty("column", QLatin1String(c));
+        l->installEventFilter(this);
+        if (qstrcmp(c, "CustomCity") != 0)
+            l->setCursor(Qt::PointingHandCursor);
     }
+    QLabel *cityLabel = fieldLabel(QStringLiteral("CustomCity"));
+    cityLabel->setToolTip(QStringLiteral("双击填入默认地区"));
+    cityLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cityLabel, &QWidget::customContextMenuRequested, this, [this, cityLabel](const QPoint &pos) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("设置默认地区"), this,
+                       [this] { WindowRegistry::open(QStringLiteral("TFDefaultArea"), {}, this); })
+            ->setEnabled(WindowRegistry::has(QStringLiteral("TFDefaultArea")));
+        menu.exec(cityLabel->mapToGlobal(pos));
+    });
 
     // Lower pages.
     m_lower = new QTabWidget(this);
@@ -273,11 +347,51 @@ void TFEditPerson::buildUi()
     m_remark = table({QStringLiteral("时间"), QStringLiteral("主题"), QStringLiteral("内容")});
     m_sales = table({QStringLiteral("单号"), QStringLiteral("日期"), QStringLiteral("金额")});
     m_sameCompany = table({QStringLiteral("姓名"), QStringLiteral("手机号码"), QStringLiteral("联系电话")});
-    m_lower->addTab(m_follow, QStringLiteral("客户跟踪"));
-    m_lower->addTab(m_notice, QStringLiteral("特别提醒"));
-    m_lower->addTab(m_remark, QStringLiteral("备忘记事"));
+    struct PageCommand {
+        const char *name;
+        const char *text;
+        void (TFEditPerson::*action)(int);
+    };
+    auto lowerPage = [&](QTableWidget *t, int index, const QList<PageCommand> &commands) {
+        auto *page = new QWidget(this);
+        auto *v = new QVBoxLayout(page);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        for (const PageCommand &c : commands) {
+            auto *b = new QPushButton(QString::fromUtf8(c.text), page);
+            b->setObjectName(QLatin1String(c.name));
+            b->setAutoDefault(false);
+            m_buttons.insert(b->objectName(), b);
+            connect(b, &QPushButton::clicked, this, [this, action = c.action, index] { (this->*action)(index); });
+            row->addWidget(b);
+        }
+        row->addStretch();
+        v->addLayout(row);
+        v->addWidget(t);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        return page;
+    };
+    m_lower->addTab(lowerPage(m_follow, 0,
+                              {{"BB_addHis", "添加跟踪记录", &TFEditPerson::addNote},
+                               {"BB_editHis", "修改跟踪记录", &TFEditPerson::editNote},
+                               {"BB_delHis", "删除跟踪记录", &TFEditPerson::deleteNotes}}),
+                    QStringLiteral("客户跟踪"));
+    m_lower->addTab(lowerPage(m_notice, 1,
+                              {{"BB_addNotice", "添加特别提醒", &TFEditPerson::addNote},
+                               {"BB_editNotice", "修改特别提醒", &TFEditPerson::editNote},
+                               {"BB_delNotice", "删除特别提醒", &TFEditPerson::deleteNotes}}),
+                    QStringLiteral("特别提醒"));
+    m_lower->addTab(lowerPage(m_remark, 2,
+                              {{"BB_addRemark", "添加备忘记事", &TFEditPerson::addNote},
+                               {"BB_editRemark", "修改备忘记事", &TFEditPerson::editNote},
+                               {"BB_delRemark", "删除备忘记事", &TFEditPerson::deleteNotes}}),
+                    QStringLiteral("备忘记事"));
     m_lower->addTab(m_sales, QStringLiteral("销售明细"));
-    m_lower->addTab(m_sameCompany, QStringLiteral("同单位联系人(0)"));
+    m_lower->addTab(lowerPage(m_sameCompany, 4, {{"BB_editContact", "修改联系人", &TFEditPerson::editNote}}),
+                    QStringLiteral("同单位联系人(0)"));
+    for (int page = 0; page < 3; ++page)
+        connect(lowerTable(page), &QTableWidget::cellDoubleClicked, this, [this, page] { editNote(page); });
+    connect(m_sameCompany, &QTableWidget::cellDoubleClicked, this, &TFEditPerson::editContact);
 
     // Buttons; those that open another subsystem's window are enabled once it is registered.
     auto *commands = new QHBoxLayout;
@@ -374,6 +488,7 @@ void TFEditPerson::buildUi()
     connect(line("CustomCity"), &QLineEdit::editingFinished, this, &TFEditPerson::cityLeft);
     connect(line("userDefField3"), &QLineEdit::editingFinished, this, &TFEditPerson::areaCodeLeft);
     connect(line("CustomCompany"), &QLineEdit::editingFinished, this, &TFEditPerson::companyLeft);
+    connect(line("StrDef2"), &QLineEdit::editingFinished, this, &TFEditPerson::showPhoto);
     connect(line("userDefField4"), &QLineEdit::textEdited, this, [this] { m_birthChanged = true; });
     connect(combo("userDefField5"), &QComboBox::activated, this, [this] { m_birthChanged = true; });
     connect(line("endDate"), &QLineEdit::editingFinished, this, [this] {
@@ -466,8 +581,11 @@ void TFEditPerson::loadRow(const QVariantMap &row)
     const int cat = m_category->findData(m_nodeId);
     m_category->setCurrentIndex(cat < 0 ? 0 : cat);
     m_loaded.insert(QStringLiteral("nodeid"), QString::number(m_category->currentData().toLongLong()));
+    // The card number is no editor field; it decides whether "注销卡" applies.
+    m_loaded.insert(QStringLiteral("myfield12"), lower.value(QStringLiteral("myfield12")).toString().trimmed());
     m_lastMobile = text(QStringLiteral("mobileNo"));
     m_lastCompany = text(QStringLiteral("CustomCompany"));
+    showPhoto();
     m_lastCity = text(QStringLiteral("CustomCity"));
     m_lastArea = text(QStringLiteral("userDefField3"));
     m_lastIdentity = text(QStringLiteral("PersonId"));
@@ -551,7 +669,7 @@ void TFEditPerson::enableSavedOnly(bool saved)
             continue;
         bool on = saved && WindowRegistry::has(window);
         if (it.key() == QLatin1String("BB_cancelCard"))
-            on = on && !text(QStringLiteral("MyField12")).isEmpty();
+            on = on && !m_loaded.value(QStringLiteral("myfield12")).isEmpty();
         if (it.key() == QLatin1String("BB_oldSales"))
             it.value()->setVisible(DataModule::instance().hasOldSales());
         if (it.key() == QLatin1String("BB_addContact"))
@@ -604,35 +722,46 @@ void TFEditPerson::refreshLowerPages()
 {
     if (!m_customId)
         return;
-    auto fill = [&](QTableWidget *t, QSqlQuery q) {
+    // Note queries read the row key first; it is kept with the row's first cell.
+    auto fill = [&](QTableWidget *t, QSqlQuery q, bool keyed = false) {
         t->setRowCount(0);
+        const int k = keyed ? 1 : 0;
         while (q.next()) {
             const int r = t->rowCount();
             t->insertRow(r);
             for (int c = 0; c < t->columnCount(); ++c) {
-                QString v = q.value(c).toString();
+                QString v = q.value(c + k).toString();
                 const QDate d = c == 0 || c == 1 ? Dates::parseDate(v) : QDate();
                 if (d.isValid() && v.size() >= 10 && v.at(4) == QLatin1Char('-'))
                     v = Dates::display(d);
-                t->setItem(r, c, new QTableWidgetItem(v));
+                auto *item = new QTableWidgetItem(v);
+                if (keyed && c == 0)
+                    item->setData(Qt::UserRole, q.value(0));
+                t->setItem(r, c, item);
             }
         }
         return t->rowCount();
     };
     try {
         const int follow =
-            fill(m_follow, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
-                                                    "WHERE recNo <> 'notice' AND recNo <> 'remark' AND customId = ? "
-                                                    "ORDER BY recTime DESC"),
-                                     {m_customId}));
+            fill(m_follow,
+                 Sql::exec(QStringLiteral("SELECT CHistoryId, recTime, recSubject, recContent FROM S_CustomHistory "
+                                          "WHERE recNo <> 'notice' AND recNo <> 'remark' AND customId = ? "
+                                          "ORDER BY recTime DESC, CHistoryId DESC"),
+                           {m_customId}),
+                 true);
         const int notice =
-            fill(m_notice, Sql::exec(QStringLiteral("SELECT nextTime, recSubject, recContent FROM S_CustomHistory "
-                                                    "WHERE recNo = 'notice' AND customId = ?"),
-                                     {m_customId}));
-        const int remark =
-            fill(m_remark, Sql::exec(QStringLiteral("SELECT recTime, recSubject, recContent FROM S_CustomHistory "
-                                                    "WHERE recNo = 'remark' AND customId = ? ORDER BY recTime DESC"),
-                                     {m_customId}));
+            fill(m_notice,
+                 Sql::exec(QStringLiteral("SELECT CHistoryId, nextTime, recSubject, recContent FROM S_CustomHistory "
+                                          "WHERE recNo = 'notice' AND customId = ? ORDER BY CHistoryId"),
+                           {m_customId}),
+                 true);
+        const int remark = fill(
+            m_remark,
+            Sql::exec(QStringLiteral("SELECT CHistoryId, recTime, recSubject, recContent FROM S_CustomHistory "
+                                     "WHERE recNo = 'remark' AND customId = ? ORDER BY recTime DESC, CHistoryId DESC"),
+                      {m_customId}),
+            true);
         const int sales = fill(m_sales, Sql::exec(QStringLiteral("SELECT SaleNo, SaleDate, SaleMoney FROM S_SaleMaster "
                                                                  "WHERE CustomID = ? ORDER BY SaleDate DESC"),
                                                   {m_customId}));
@@ -652,7 +781,9 @@ void TFEditPerson::refreshSameCompany()
     const QList<QVariantMap> rows = CustomerRepository::sameCompany(text(QStringLiteral("CustomCompany")), m_customId);
     m_sameCompany->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        m_sameCompany->setItem(r, 0, new QTableWidgetItem(rows.at(r).value(QStringLiteral("CustomName")).toString()));
+        auto *name = new QTableWidgetItem(rows.at(r).value(QStringLiteral("CustomName")).toString());
+        name->setData(Qt::UserRole, rows.at(r).value(QStringLiteral("CustomId")));
+        m_sameCompany->setItem(r, 0, name);
         m_sameCompany->setItem(r, 1, new QTableWidgetItem(rows.at(r).value(QStringLiteral("mobileNo")).toString()));
         m_sameCompany->setItem(r, 2, new QTableWidgetItem(rows.at(r).value(QStringLiteral("ContactTel")).toString()));
     }
@@ -1065,4 +1196,319 @@ void TFEditPerson::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     QDialog::closeEvent(event); // ends in reject(), which now only closes
+}
+
+// ---- lower pages -------------------------------------------------------------------------------------------
+
+QTableWidget *TFEditPerson::lowerTable(int page) const
+{
+    switch (page) {
+    case 0:
+        return m_follow;
+    case 1:
+        return m_notice;
+    case 2:
+        return m_remark;
+    case 3:
+        return m_sales;
+    case 4:
+        return m_sameCompany;
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+CustomerRepository::NoteKind noteKindOf(int page)
+{
+    return page == 1   ? CustomerRepository::NoteKind::Notice
+           : page == 2 ? CustomerRepository::NoteKind::Remark
+                       : CustomerRepository::NoteKind::FollowUp;
+}
+} // namespace
+
+void TFEditPerson::addNote(int page)
+{
+    if (!m_customId || page < 0 || page > 2)
+        return;
+    CustomerNoteDialog dialog(m_customId, noteKindOf(page), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    refreshLowerPages();
+    if (page == 0)
+        syncFromDb({QStringLiteral("AlarmDate")});
+}
+
+void TFEditPerson::editNote(int page)
+{
+    if (page == 4) {
+        editContact();
+        return;
+    }
+    QTableWidget *t = lowerTable(page);
+    if (!m_customId || page > 2 || !t || t->currentRow() < 0)
+        return;
+    const qint64 id = t->item(t->currentRow(), 0)->data(Qt::UserRole).toLongLong();
+    CustomerNoteDialog dialog(id, this);
+    if (!dialog.noteId()) {
+        refreshLowerPages(); // deleted meanwhile
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        refreshLowerPages();
+}
+
+void TFEditPerson::deleteNotes(int page)
+{
+    QTableWidget *t = lowerTable(page);
+    if (!m_customId || page > 2 || !t)
+        return;
+    QList<qint64> ids;
+    QSet<int> rows;
+    for (const QModelIndex &i : t->selectionModel()->selectedRows())
+        rows.insert(i.row());
+    if (rows.isEmpty() && t->currentRow() >= 0)
+        rows.insert(t->currentRow());
+    for (int r : std::as_const(rows))
+        ids << t->item(r, 0)->data(Qt::UserRole).toLongLong();
+    if (ids.isEmpty() || !Prompt::ask(QStringLiteral("确定要删除所选记录吗？")))
+        return;
+    try {
+        CustomerRepository::removeNotes(ids);
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
+    }
+    refreshLowerPages();
+}
+
+void TFEditPerson::editContact()
+{
+    const int r = m_sameCompany->currentRow();
+    if (r < 0)
+        return;
+    const qint64 id = m_sameCompany->item(r, 0)->data(Qt::UserRole).toLongLong();
+    TFEditPerson other({{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}},
+                       this);
+    if (other.exec() == QDialog::Accepted)
+        refreshSameCompany();
+}
+
+void TFEditPerson::syncFromDb(const QStringList &columns)
+{
+    if (!m_customId)
+        return;
+    QVariantMap stored;
+    try {
+        stored = CustomerRepository::load(m_customId);
+    } catch (const DbError &) {
+        return;
+    }
+    QVariantMap lower;
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        lower.insert(it.key().toLower(), it.value());
+    for (const QString &column : columns) {
+        const int i = m_byColumn.value(column.toLower(), -1);
+        if (i < 0 || text(column) != m_loaded.value(column.toLower()))
+            continue; // the user's typing wins
+        const QVariant v = lower.value(column.toLower());
+        QString t = v.toString();
+        if (m_fields.at(i).kind == Kind::Date) {
+            const QDate d = Dates::parseDate(t);
+            t = d.isValid() ? Dates::display(d) : QString();
+        }
+        setText(column, t);
+        m_loaded.insert(column.toLower(), text(column));
+    }
+}
+
+// ---- photo, labels and small commands ----------------------------------------------------------------------
+
+QLabel *TFEditPerson::fieldLabel(const QString &column) const
+{
+    const int i = m_byColumn.value(column.toLower(), -1);
+    return i < 0 ? nullptr : m_fields.at(i).labelWidget;
+}
+
+void TFEditPerson::setPhotoFile(const QString &path)
+{
+    setText(QStringLiteral("StrDef2"), path);
+    showPhoto();
+}
+
+void TFEditPerson::clearPhoto()
+{
+    setText(QStringLiteral("StrDef2"), QString());
+    showPhoto();
+}
+
+void TFEditPerson::showPhoto()
+{
+    m_photo->clear();
+    const QString path = text(QStringLiteral("StrDef2")).trimmed();
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Only the shown size is decoded, so a large photo costs little.
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(m_photo->size(), Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        m_photo->setText(QStringLiteral("无法显示照片"));
+        return;
+    }
+    m_photo->setPixmap(QPixmap::fromImage(image));
+}
+
+void TFEditPerson::fillDefaultArea()
+{
+    const auto values =
+        XmlSettings::read(AppHome::filePath(QStringLiteral("DefaultArea.xml")), QStringLiteral("默认地区设置"));
+    if (!values)
+        return;
+    setText(QStringLiteral("CustomCity"), XmlSettings::value(*values, QStringLiteral("城市")));
+    setText(QStringLiteral("CustomProvince"), XmlSettings::value(*values, QStringLiteral("省份")));
+    setText(QStringLiteral("userDefField3"), XmlSettings::value(*values, QStringLiteral("区号")));
+    setText(QStringLiteral("postCode"), XmlSettings::value(*values, QStringLiteral("邮编")));
+    setText(QStringLiteral("CompanyAddress"), XmlSettings::value(*values, QStringLiteral("地址")));
+    // The default area is taken as it is; it does not start the city or area-code lookups.
+    m_lastCity = text(QStringLiteral("CustomCity"));
+    m_lastArea = text(QStringLiteral("userDefField3"));
+}
+
+void TFEditPerson::editListFile(const QString &column, const char *file, const QString &title)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    auto *edit = new QPlainTextEdit(&dialog);
+    edit->setPlainText(ListFile::read(listPath(file)).join(QLatin1Char('\n')));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("每行一项"), &dialog));
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QStringList entries;
+    for (const QString &line : edit->toPlainText().split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !entries.contains(t))
+            entries << t;
+    }
+    if (!ListFile::write(listPath(file), entries)) {
+        Prompt::error(QStringLiteral("无法保存。\n\r\n\r保存出错。"));
+        return;
+    }
+    auto *c = qobject_cast<QComboBox *>(box(column));
+    const QString current = text(column);
+    c->clear();
+    c->addItems(entries);
+    c->setCurrentIndex(c->findText(current));
+    c->setEditText(current);
+}
+
+void TFEditPerson::labelClicked(const QString &column)
+{
+    if (column == QLatin1String("customType")) {
+        TFManType types(this);
+        types.exec();
+        auto *c = qobject_cast<QComboBox *>(box(column));
+        const QString current = text(column);
+        c->clear();
+        c->addItems(CustomerTypes::names());
+        setText(column, current);
+    } else if (column == QLatin1String("CustomPosition")) {
+        editListFile(column, "CustomPosition.ini", QStringLiteral("编辑职务"));
+    } else if (column == QLatin1String("CustomPart")) {
+        editListFile(column, "CustomPart.ini", QStringLiteral("编辑部门"));
+    } else if (column == QLatin1String("CustomWork")) {
+        editListFile(column, "saleName.ini", QStringLiteral("编辑归属业务员"));
+    } else if (column == QLatin1String("customweb")) {
+        const QString web = text(column).trimmed();
+        const QUrl url = QUrl::fromUserInput(web);
+        // Only web addresses are handed to the browser, never a local file or another scheme.
+        if (!web.isEmpty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+            QDesktopServices::openUrl(url);
+    } else if (column == QLatin1String("ContactEmail")) {
+        if (!m_customId) {
+            Prompt::warning(QStringLiteral("请先保存客户资料！"));
+            return;
+        }
+        try {
+            if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSetup")) == 0) {
+                Prompt::warning(QStringLiteral("请先进行邮件设置！"));
+                return;
+            }
+            Sql::run(QStringLiteral("INSERT INTO S_GroupEmailTemp(customId) VALUES(?)"), {m_customId});
+        } catch (const DbError &e) {
+            Prompt::error(e.message());
+            return;
+        }
+        openWindow(QStringLiteral("TFGroupEmail"));
+    }
+}
+
+void TFEditPerson::BB_companyListClick()
+{
+    QWidget *w = WindowRegistry::create(
+        QStringLiteral("TFSearchCompany"),
+        {{QStringLiteral("company"), text(QStringLiteral("CustomCompany"))}, {QStringLiteral("search"), true}}, this);
+    auto *d = qobject_cast<QDialog *>(w);
+    if (d && d->exec() == QDialog::Accepted && !d->property("company").toString().isEmpty()) {
+        setText(QStringLiteral("CustomCompany"), d->property("company").toString());
+        m_lastCompany = text(QStringLiteral("CustomCompany"));
+        refreshSameCompany();
+    }
+    delete w;
+}
+
+void TFEditPerson::BB_fieldSetupClick()
+{
+    int result = QDialog::Rejected;
+    if (WindowRegistry::has(QStringLiteral("TFMyDefSetup"))) {
+        result = WindowRegistry::open(QStringLiteral("TFMyDefSetup"), {}, this);
+    } else {
+        MyFieldSetupDialog dialog(this);
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
+        applyMyFields();
+}
+
+void TFEditPerson::applyMyFields()
+{
+    for (const MyFields::Field &f : MyFields::all()) {
+        const int i = m_byColumn.value(f.column.toLower(), -1);
+        if (i < 0)
+            continue;
+        m_fields[i].labelWidget->setText(f.caption);
+        m_fields[i].labelWidget->setVisible(f.shown);
+        m_fields[i].widget->setVisible(f.shown);
+    }
+}
+
+bool TFEditPerson::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == fieldLabel(QStringLiteral("CustomCity"))) {
+            fillDefaultArea();
+            return true;
+        }
+        // A user-defined field holding a web address opens it.
+        if (auto *e = qobject_cast<QLineEdit *>(watched); e && e->objectName().startsWith(QLatin1String("MyField"))) {
+            if (e->text().startsWith(QLatin1String("http://")) || e->text().startsWith(QLatin1String("https://")))
+                QDesktopServices::openUrl(QUrl(e->text().trimmed()));
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const QString column = watched->property("column").toString();
+        if (!column.isEmpty() && column != QLatin1String("CustomCity") &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            labelClicked(column);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "customers/CustomerRepository.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QVariantMap>
@@ -34,6 +36,18 @@ public:
     QTabWidget *lowerPages() const { return m_lower; }
     QPushButton *button(const QString &objectName) const;
     QString expiryPrompt() const;
+    // The lower pages' grids: 0 follow-ups, 1 special reminders, 2 memos, 3 sales lines, 4 same company.
+    QTableWidget *lowerTable(int page) const;
+    QLabel *photo() const { return m_photo; }
+    QLabel *fieldLabel(const QString &column) const;
+
+    // The photo is kept as the path of its file (StrDef2).
+    void setPhotoFile(const QString &path);
+    void clearPhoto();
+    // City, province, area code, postcode and company address from DefaultArea.xml (double-click on "城市").
+    void fillDefaultArea();
+    // A click on a field's label: the list editors, the web page, the group mail.
+    void labelClicked(const QString &column);
 
     void EditState(qint64 customId);
     bool save(); // shared by the save buttons and the questions
@@ -42,6 +56,13 @@ public slots:
     void BB_appendClick();
     void BB_saveClick();
     void BB_saveCloseClick();
+    void BB_companyListClick();
+    void BB_fieldSetupClick();
+    // The lower pages' commands (page as in lowerTable).
+    void addNote(int page);
+    void editNote(int page);
+    void deleteNotes(int page);
+    void editContact();
 
 signals:
     void saved(qint64 customId);
@@ -49,6 +70,7 @@ signals:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Kind { Line, Combo, EditCombo, Date, Memo, Number, Money };
@@ -86,6 +108,11 @@ private:
     void areaCodeLeft();
     void companyLeft();
     void showDuplicates(const QList<qint64> &ids);
+    void applyMyFields();
+    void showPhoto();
+    void editListFile(const QString &column, const char *file, const QString &title);
+    // Re-reads columns another window changed, where the user has not typed over them.
+    void syncFromDb(const QStringList &columns);
 
     QList<Field> m_fields;
     QHash<QString, int> m_byColumn;
@@ -118,5 +145,6 @@ private:
     QTableWidget *m_remark = nullptr;
     QTableWidget *m_sales = nullptr;
     QTableWidget *m_sameCompany = nullptr;
+    QLabel *m_photo = nullptr;
     QHash<QString, QPushButton *> m_buttons;
 };

@@ -1,0 +1,151 @@
+#include "CustomerNoteDialog.h"
+
+#include "app/Session.h"
+#include "common/Dates.h"
+#include "common/Prompt.h"
+#include "data/DbError.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <optional>
+
+namespace {
+using Kind = CustomerRepository::NoteKind;
+
+QString shown(const QDateTime &t)
+{
+    if (!t.isValid())
+        return {};
+    return t.time() == QTime(0, 0) ? Dates::display(t.date()) : Dates::display(t);
+}
+
+// Empty text is no time; otherwise a date with an optional time, or nothing valid.
+std::optional<QDateTime> parsed(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    QDateTime dt = Dates::parseDateTime(t);
+    if (!dt.isValid()) {
+        const QDate d = Dates::parseDate(t);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+} // namespace
+
+CustomerNoteDialog::CustomerNoteDialog(qint64 customId, CustomerRepository::NoteKind kind, QWidget *parent)
+    : QDialog(parent)
+{
+    m_note.customId = customId;
+    m_note.kind = kind;
+    m_note.recTime = QDateTime(QDate::currentDate(), QTime(0, 0));
+    m_note.whoDo = Session::userName();
+    m_note.isDone = true;
+    build();
+}
+
+CustomerNoteDialog::CustomerNoteDialog(qint64 noteId, QWidget *parent)
+    : QDialog(parent)
+{
+    m_note = CustomerRepository::loadNote(noteId);
+    build();
+}
+
+void CustomerNoteDialog::build()
+{
+    setObjectName(QStringLiteral("CustomerNoteDialog"));
+    const Kind kind = m_note.kind;
+    setWindowTitle(kind == Kind::FollowUp ? QStringLiteral("编辑客户交流记录")
+                   : kind == Kind::Notice ? QStringLiteral("特别提醒")
+                                          : QStringLiteral("备忘记事"));
+    m_time = new QLineEdit(shown(m_note.recTime), this);
+    m_who = new QLineEdit(m_note.whoDo, this);
+    m_subject = new QLineEdit(m_note.subject, this);
+    m_how = new QLineEdit(m_note.howDo, this);
+    m_content = new QPlainTextEdit(m_note.content, this);
+    m_done = new QCheckBox(QStringLiteral("已经处理"), this);
+    m_done->setChecked(m_note.isDone);
+    m_next = new QLineEdit(shown(m_note.nextTime), this);
+    m_nextContent = new QLineEdit(m_note.nextContent, this);
+    m_who->setMaxLength(50);
+    m_subject->setMaxLength(255);
+    m_how->setMaxLength(255);
+    m_nextContent->setMaxLength(255);
+
+    auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("登记日期"), m_time);
+    form->addRow(QStringLiteral("记录摘要"), m_subject);
+    form->addRow(QStringLiteral("记录内容"), m_content);
+    if (kind == Kind::FollowUp) {
+        form->addRow(QStringLiteral("经手人"), m_who);
+        form->addRow(QStringLiteral("处理意见"), m_how);
+        form->addRow(QString(), m_done);
+        form->addRow(QStringLiteral("下次联系日期"), m_next);
+        form->addRow(QStringLiteral("下次联系内容"), m_nextContent);
+    } else if (kind == Kind::Notice) {
+        form->addRow(QStringLiteral("提醒时间"), m_next);
+        m_who->hide();
+        m_how->hide();
+        m_done->hide();
+        m_nextContent->hide();
+    } else {
+        form->addRow(QStringLiteral("附件"), m_nextContent);
+        m_who->hide();
+        m_how->hide();
+        m_done->hide();
+        m_next->hide();
+    }
+    auto *save = new QPushButton(QStringLiteral("保存(&S)"), this);
+    save->setObjectName(QStringLiteral("BB_save"));
+    save->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setAutoDefault(false);
+    auto *box = new QDialogButtonBox(this);
+    box->addButton(save, QDialogButtonBox::ActionRole);
+    box->addButton(cancel, QDialogButtonBox::RejectRole);
+    form->addRow(box);
+    connect(save, &QPushButton::clicked, this, &CustomerNoteDialog::BB_saveClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(480, 420);
+}
+
+bool CustomerNoteDialog::BB_saveClick()
+{
+    const auto time = parsed(m_time->text());
+    const auto next = parsed(m_next->text());
+    for (auto [value, edit] : {std::pair{time, m_time}, std::pair{next, m_next}}) {
+        if (!value) {
+            Prompt::warning(QStringLiteral("日期格式不正确。"));
+            edit->setFocus();
+            return false;
+        }
+    }
+    CustomerRepository::Note n = m_note;
+    n.recTime = *time;
+    n.whoDo = m_who->text();
+    n.subject = m_subject->text();
+    n.howDo = m_how->text();
+    n.content = m_content->toPlainText();
+    n.isDone = m_done->isChecked();
+    n.nextTime = *next;
+    n.nextContent = m_nextContent->text();
+    try {
+        n.id = CustomerRepository::saveNote(n);
+    } catch (const DbError &e) {
+        Prompt::error(QStringLiteral("无法保存客户交流记录。\n\r\n\r保存出错。") + QStringLiteral("\n\r") +
+                      e.message());
+        return false;
+    }
+    m_note = n;
+    accept();
+    return true;
+}

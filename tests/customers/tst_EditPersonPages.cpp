@@ -1,0 +1,249 @@
+#include "customers/ui/CustomerNoteDialog.h"
+#include "customers/ui/MyFieldSetupDialog.h"
+#include "customers/ui/TFEditPerson.h"
+
+#include "TestHome.h"
+#include "app/Session.h"
+#include "app/ui/WindowRegistry.h"
+#include "common/XmlSettings.h"
+#include "customers/CustomerRepository.h"
+#include "customers/MyFields.h"
+#include "data/Sql.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+// The customer editor's lower pages, photo, default area and field setup.
+class tst_EditPersonPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    qint64 m_node = 0;
+    qint64 m_customer = 0;
+
+    // Runs f on the modal dialog of type D the next command opens.
+    template <typename D, typename F> static void onDialog(F f)
+    {
+        QTimer::singleShot(0, [f] {
+            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            f(*d);
+            if (d->isVisible())
+                static_cast<QDialog *>(d)->reject();
+        });
+    }
+
+private slots:
+    void init()
+    {
+        m_home.reset(new TestHome);
+        Session::setUser(1, "管理员");
+        WindowRegistry::clear();
+        m_node = Sql::lastInsertId(Sql::exec("INSERT INTO S_ClassType(nodeName) VALUES('客户')"));
+        CustomerRepository::SaveRequest r;
+        r.changes = {{"nodeId", m_node},
+                     {"CustomName", "张三"},
+                     {"CustomCompany", "东方公司"},
+                     {"AlarmDate", QDate(2020, 1, 1)}};
+        m_customer = CustomerRepository::save(r).customId;
+    }
+    void cleanup() { m_home.reset(); }
+
+    void notePages_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("follow-ups") << 0 << "His"
+                                    << "客户跟踪(%1)";
+        QTest::newRow("special reminders") << 1 << "Notice"
+                                           << "特别提醒(%1)";
+        QTest::newRow("memos") << 2 << "Remark"
+                               << "备忘记事(%1)";
+    }
+    void notePages()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, prefix);
+        QFETCH(QString, caption);
+        TFEditPerson w({{"customId", m_customer}});
+        QTableWidget *t = w.lowerTable(page);
+        QVERIFY(w.lowerPages()->isEnabled());
+        // Add: a bad date saves nothing and keeps the dialog; then a good one.
+        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+            d.timeEdit()->setText("2024-13-40");
+            QVERIFY(!d.BB_saveClick());
+            d.timeEdit()->setText("2024-5-6");
+            d.subjectEdit()->setText("第一条 '%_");
+            d.contentEdit()->setPlainText("内容\n第二行");
+            QVERIFY(d.BB_saveClick());
+        });
+        w.button("BB_add" + prefix)->click();
+        QVERIFY(m_home->prompt().shown("日期格式不正确。"));
+        QCOMPARE(t->rowCount(), 1);
+        QCOMPARE(t->item(0, 1)->text(), QString("第一条 '%_"));
+        QCOMPARE(w.lowerPages()->tabText(page), caption.arg(1));
+        // Edit the current row.
+        t->setCurrentCell(0, 0);
+        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+            QCOMPARE(d.subjectEdit()->text(), QString("第一条 '%_"));
+            d.subjectEdit()->setText("改过");
+            QVERIFY(d.BB_saveClick());
+        });
+        w.button("BB_edit" + prefix)->click();
+        QCOMPARE(t->item(0, 1)->text(), QString("改过"));
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomHistory"), qint64(1));
+        // Delete: No keeps it, Yes deletes it.
+        t->selectRow(0);
+        m_home->prompt().plan({Prompt::No});
+        w.button("BB_del" + prefix)->click();
+        QCOMPARE(t->rowCount(), 1);
+        m_home->prompt().plan({Prompt::Yes});
+        w.button("BB_del" + prefix)->click();
+        QVERIFY(m_home->prompt().shown("确定要删除所选记录吗？"));
+        QCOMPARE(t->rowCount(), 0);
+        QCOMPARE(w.lowerPages()->tabText(page), caption.arg(0));
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomHistory"), qint64(0));
+    }
+
+    void newFollowUpMovesShownContactDate()
+    {
+        TFEditPerson w({{"customId", m_customer}});
+        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+            d.timeEdit()->setText(QDate::currentDate().addDays(-2).toString("yyyy-M-d"));
+            QVERIFY(d.BB_saveClick());
+        });
+        w.addNote(0);
+        QCOMPARE(w.text("AlarmDate"), QDate::currentDate().addDays(-2).toString("yyyy-M-d"));
+        QVERIFY(!w.isModified()); // taken from the database, not typed
+    }
+
+    void lowerPagesNeedSavedCustomer()
+    {
+        TFEditPerson w({{"nodeId", m_node}});
+        QVERIFY(!w.lowerPages()->isEnabled());
+        w.addNote(0); // nothing to attach it to
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomHistory"), qint64(0));
+    }
+
+    void photo()
+    {
+        const QString file = m_home->file("face.png");
+        QImage image(400, 500, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(file));
+        TFEditPerson w({{"customId", m_customer}});
+        QVERIFY(w.photo()->pixmap().isNull());
+        w.setPhotoFile(file);
+        QVERIFY(!w.photo()->pixmap().isNull());
+        QVERIFY(w.photo()->pixmap().width() <= w.photo()->width());
+        w.BB_saveClick();
+        QCOMPARE(CustomerRepository::load(m_customer).value("StrDef2").toString(), file);
+        {
+            TFEditPerson again({{"customId", m_customer}});
+            QVERIFY(!again.photo()->pixmap().isNull());
+            again.clearPhoto();
+            QVERIFY(again.photo()->pixmap().isNull());
+            QVERIFY(again.isModified());
+        }
+        // A file that is gone or not an image shows no picture and no error box.
+        Sql::run("UPDATE S_CustomInfo SET StrDef2 = ? WHERE CustomId = ?", {m_home->file("gone.jpg"), m_customer});
+        const auto boxes = m_home->prompt().boxes().size();
+        TFEditPerson missing({{"customId", m_customer}});
+        QVERIFY(missing.photo()->pixmap().isNull());
+        QCOMPARE(m_home->prompt().boxes().size(), boxes);
+    }
+
+    void defaultArea()
+    {
+        TFEditPerson w({{"nodeId", m_node}});
+        w.fillDefaultArea(); // no file: nothing happens
+        QCOMPARE(w.text("CustomCity"), QString());
+        QVERIFY(XmlSettings::write(
+            m_home->file("DefaultArea.xml"), "默认地区设置",
+            {{"城市", "苏州"}, {"省份", "江苏"}, {"区号", "0512"}, {"邮编", "215000"}, {"地址", "人民路1号"}}));
+        w.show();
+        QLabel *city = w.fieldLabel("CustomCity");
+        QTest::mouseDClick(city, Qt::LeftButton);
+        QCOMPARE(w.text("CustomCity"), QString("苏州"));
+        QCOMPARE(w.text("CustomProvince"), QString("江苏"));
+        QCOMPARE(w.text("userDefField3"), QString("0512"));
+        QCOMPARE(w.text("postCode"), QString("215000"));
+        QCOMPARE(w.text("CompanyAddress"), QString("人民路1号"));
+        QVERIFY(m_home->prompt().boxes().isEmpty()); // the city lookup did not run on it
+    }
+
+    void fieldSetup_data()
+    {
+        QTest::addColumn<QList<bool>>("shown");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("first three") << QList<bool>{true, true, true, false, false, false, false, false, false} << true;
+        QTest::newRow("none") << QList<bool>(9, false) << true;
+        QTest::newRow("gap") << QList<bool>{true, false, true, false, false, false, false, false, false} << false;
+    }
+    void fieldSetup()
+    {
+        QFETCH(QList<bool>, shown);
+        QFETCH(bool, saved);
+        TFEditPerson w({{"customId", m_customer}});
+        onDialog<MyFieldSetupDialog>([&](MyFieldSetupDialog &d) {
+            QCOMPARE(d.table()->rowCount(), 9);
+            d.table()->item(0, 1)->setText("会员等级");
+            for (int r = 0; r < 9; ++r)
+                d.table()->item(r, 2)->setCheckState(shown.at(r) ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(d.BB_saveClick(), saved);
+        });
+        w.button("BB_fieldSetup")->click();
+        QCOMPARE(m_home->prompt().shown("请自上而下连续选择是否显示。\n\r\n\r保存出错。"), !saved);
+        const QList<MyFields::Field> fields = MyFields::all();
+        QCOMPARE(fields.first().caption, saved ? QString("会员等级") : QString("自定义字段1"));
+        for (int r = 0; r < 9; ++r)
+            QCOMPARE(fields.at(r).shown, saved ? shown.at(r) : true);
+        // The editor relabels at once.
+        QCOMPARE(w.fieldLabel("MyField1")->text(), fields.first().caption);
+        QCOMPARE(w.fieldLabel("MyField2")->isHidden(), saved && !shown.at(1));
+    }
+
+    void emailLabelStagesCustomer()
+    {
+        {
+            TFEditPerson unsaved({{"nodeId", m_node}});
+            unsaved.labelClicked("ContactEmail");
+            QVERIFY(m_home->prompt().shown("请先保存客户资料！"));
+        }
+        TFEditPerson w({{"customId", m_customer}});
+        w.labelClicked("ContactEmail");
+        QVERIFY(m_home->prompt().shown("请先进行邮件设置！"));
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp"), qint64(0));
+        Sql::run("INSERT INTO S_EmailSetup(EmailAddress) VALUES('a@b.cn')");
+        w.labelClicked("ContactEmail");
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE customId = ?", {m_customer}), qint64(1));
+    }
+
+    void sameCompanyContactOpensEditor()
+    {
+        CustomerRepository::SaveRequest r;
+        r.changes = {{"nodeId", m_node}, {"CustomName", "李四"}, {"CustomCompany", "东方公司"}};
+        const qint64 other = CustomerRepository::save(r).customId;
+        TFEditPerson w({{"customId", m_customer}});
+        QCOMPARE(w.lowerTable(4)->rowCount(), 1);
+        w.lowerTable(4)->setCurrentCell(0, 0);
+        qint64 opened = 0;
+        onDialog<TFEditPerson>([&](TFEditPerson &d) { opened = d.customId(); });
+        w.button("BB_editContact")->click();
+        QCOMPARE(opened, other);
+    }
+};
+
+QTEST_MAIN(tst_EditPersonPages)
+#include "tst_EditPersonPages.moc"
