@@ -11,9 +11,11 @@
 #include "telephony/TSMSTrd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -48,17 +50,30 @@ void stage(int rows)
     tx.commit();
 }
 
+double cpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
 void BM_StageAndQueue(benchmark::State &state)
 {
     const int rows = int(state.range(0));
+    double stageWall = 0, stageCpu = 0, queueWall = 0, queueCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         DataModule::instance().open(dir.path());
         SmsQueue::ensureTables();
         state.ResumeTiming();
+        // Each half timed on its own: wall and process CPU, since other work on the machine shows in the wall.
+        QElapsedTimer wall;
+        wall.start();
+        double cpu = cpuMs();
         stage(rows);
+        stageWall += double(wall.nsecsElapsed()) / 1e6;
+        stageCpu += cpuMs() - cpu;
+        wall.restart();
+        cpu = cpuMs();
         const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged(kOwner);
+        queueWall += double(wall.nsecsElapsed()) / 1e6;
+        queueCpu += cpuMs() - cpu;
         state.PauseTiming();
         if (r.queued != rows)
             state.SkipWithError("not every row was queued");
@@ -66,6 +81,11 @@ void BM_StageAndQueue(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["messages"] = rows;
+    const double n = double(state.iterations());
+    state.counters["stage_wall_ms"] = stageWall / n;
+    state.counters["stage_cpu_ms"] = stageCpu / n;
+    state.counters["queue_wall_ms"] = queueWall / n;
+    state.counters["queue_cpu_ms"] = queueCpu / n;
 }
 
 void BM_SenderOverheadPerPart(benchmark::State &state)

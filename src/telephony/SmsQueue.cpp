@@ -8,6 +8,7 @@
 #include "data/Transaction.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <atomic>
 
 namespace SmsQueue {
@@ -181,28 +182,38 @@ EnqueueResult enqueueStaged(const QString &owner)
     const QString mine = QStringLiteral(" WHERE %1 = ?").arg(stagingOwnerColumn());
     {
         Transaction tx(db);
-        // Only the number and whether the text is empty are read back; the texts themselves stay in the database.
+        // Only the numbers are read back for the check (the texts stay in the database); the few refused rows
+        // are then read whole for the message and deleted.
         QList<qint64> bad;
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo, CustomName, "
-                                               "CASE WHEN SmsInfo IS NULL OR SmsInfo = '' THEN 1 ELSE 0 END "
-                                               "FROM Temp_Ready_sms")
-                                    + mine,
-                                {owner}, db);
-        while (q.next()) {
-            const QString number = q.value(1).toString();
-            QString why = numberProblem(number);
-            if (why.isEmpty() && q.value(3).toInt() != 0)
-                why = textProblem(QString());
-            if (!why.isEmpty()) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo FROM Temp_Ready_sms") + mine, {owner}, db);
+        while (q.next())
+            if (!numberProblem(q.value(1).toString()).isEmpty())
                 bad.append(q.value(0).toLongLong());
-                result.rejected.append({number, q.value(2).toString(), why});
-            }
-        }
+        q = Sql::exec(QStringLiteral("SELECT TempReadySmsID FROM Temp_Ready_sms") + mine
+                          + QStringLiteral(" AND (SmsInfo IS NULL OR SmsInfo = '')"),
+                      {owner}, db);
+        while (q.next())
+            bad.append(q.value(0).toLongLong());
         q.finish();
+        std::sort(bad.begin(), bad.end());
+        bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
         if (!bad.isEmpty()) {
-            QSqlQuery del(db);
+            QSqlQuery row(db), del(db);
+            row.setForwardOnly(true);
+            row.prepare(QStringLiteral("SELECT MobileNo, CustomName, SmsInfo FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
             del.prepare(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
             for (const qint64 id : bad) {
+                row.addBindValue(id);
+                if (!row.exec())
+                    throw DbError(row.lastError().text(), row.lastQuery());
+                if (row.next()) {
+                    const QString number = row.value(0).toString();
+                    QString why = numberProblem(number);
+                    if (why.isEmpty())
+                        why = textProblem(row.value(2).toString());
+                    result.rejected.append({number, row.value(1).toString(), why});
+                }
+                row.finish();
                 del.addBindValue(id);
                 if (!del.exec())
                     throw DbError(del.lastError().text(), del.lastQuery());
@@ -213,7 +224,17 @@ EnqueueResult enqueueStaged(const QString &owner)
                            "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms")
                 + mine + QStringLiteral(" ORDER BY TempReadySmsID"),
             {sendLabel(), owner}, db);
-        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms") + mine, {owner}, db);
+        // SQLite empties a whole table far faster than it deletes its rows one by one, and holds the write lock
+        // here, so no one else's rows can arrive between the look and the delete.
+        const bool onlyMine =
+            &Db::dialect(db) == &Dialect::sqlite()
+            && Sql::count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Temp_Ready_sms WHERE %1 IS NULL OR %1 <> ? "
+                                         "LIMIT 1) x")
+                              .arg(stagingOwnerColumn()),
+                          {owner}, db)
+                   == 0;
+        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms") + (onlyMine ? QString() : mine),
+                 onlyMine ? QVariantList() : QVariantList{owner}, db);
         tx.commit();
     }
     if (result.queued > 0)

@@ -15,6 +15,8 @@ private slots:
     void init();
     void numbersAreChecked_data();
     void numbersAreChecked();
+    void stagedNumbersAreChecked_data() { numbersAreChecked_data(); }
+    void stagedNumbersAreChecked();
     void stagedRowsAreQueuedInOneGo();
     void duplicatesAndRepeatedNumbers();
     void claimIsExclusiveAndSurvivesRestart();
@@ -54,6 +56,35 @@ void tst_SmsQueue::numbersAreChecked_data()
     QTest::newRow("two digits") << QStringLiteral("12") << QStringLiteral("hi") << false;
     QTest::newRow("empty") << QString() << QStringLiteral("hi") << false;
     QTest::newRow("empty text") << QStringLiteral("13812345678") << QString() << false;
+    QTest::newRow("twenty digits") << QStringLiteral("+12345678901234567890") << QStringLiteral("hi") << true;
+    QTest::newRow("twenty-one digits") << QStringLiteral("123456789012345678901") << QStringLiteral("hi") << false;
+    QTest::newRow("two plus") << QStringLiteral("++8613812345678") << QStringLiteral("hi") << false;
+    QTest::newRow("full-width digits") << QStringLiteral("１３８１２３４５６７８") << QStringLiteral("hi") << false;
+}
+
+void tst_SmsQueue::stagedNumbersAreChecked()
+{
+    // The staged copy checks inside the database; it must agree with the check of single rows.
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(bool, queued);
+    const QString owner = QStringLiteral("me@shop");
+    Sql::run(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, CustomName, %1) VALUES (?, ?, ?, ?)")
+                 .arg(SmsQueue::stagingOwnerColumn()),
+             {text.isNull() ? QVariant() : QVariant(text), number.isNull() ? QVariant() : QVariant(number),
+              QStringLiteral("李四"), owner});
+    const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged(owner);
+    QCOMPARE(r.queued, queued ? 1 : 0);
+    QCOMPARE(r.rejected.size(), queued ? 0 : 1);
+    if (!queued) {
+        const QString expected = SmsQueue::numberProblem(number).isEmpty() ? SmsQueue::textProblem(text)
+                                                                           : SmsQueue::numberProblem(number);
+        QCOMPARE(r.rejected[0].reason, expected);
+        QCOMPARE(r.rejected[0].customName, QStringLiteral("李四"));
+    } else {
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT MobileNo FROM Ready_sms")).toString(), number.trimmed());
+    }
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms")), 0);
 }
 
 void tst_SmsQueue::numbersAreChecked()
