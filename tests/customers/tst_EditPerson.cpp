@@ -245,6 +245,38 @@ private slots:
         QVERIFY(!w.button("BB_dial")->isEnabled());
         QVERIFY(!w.button("BB_cancelCard")->isEnabled()); // no card bound
     }
+
+    void cancelCardNeedsABoundCardAndReloads()
+    {
+        WindowRegistry::add("TFSaveMoney", [](QWidget *, const QVariantMap &) { return nullptr; });
+        CustomerRepository::SaveRequest r;
+        r.changes = {{"nodeId", m_node}, {"CustomName", "乙"}};
+        const qint64 id = CustomerRepository::save(r).customId;
+        Sql::run("UPDATE S_CustomInfo SET MyField12 = '1A2B3C4D', RemainMoney = 12.5 WHERE CustomId = ?", {id});
+        QVariantMap opened;
+        // The card window empties the card and the record, and closes with OK.
+        WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+            opened = args;
+            opened.insert("window", name);
+            Sql::run("UPDATE S_CustomInfo SET MyField12 = '', RemainMoney = 0 WHERE CustomId = ?", {id});
+            return int(QDialog::Accepted);
+        });
+        TFEditPerson w({{"customId", id}});
+        QVERIFY(w.button("BB_cancelCard")->isEnabled());
+        m_home->prompt().plan({Prompt::No});
+        w.button("BB_cancelCard")->click();
+        QVERIFY(opened.isEmpty());
+        m_home->prompt().plan({Prompt::Yes});
+        w.button("BB_cancelCard")->click();
+        QCOMPARE(m_home->prompt().lastText(), QString("确定要注销该客户的会员卡吗？"));
+        QCOMPARE(opened.value("window").toString(), QString("TFSaveMoney"));
+        QVERIFY(opened.value("cancelCard").toBool());
+        QCOMPARE(opened.value("customId").toLongLong(), id);
+        // The record shows the card window's result, so a later save cannot put the old balance back.
+        QCOMPARE(w.text("RemainMoney"), QString("0.00"));
+        QVERIFY(!w.button("BB_cancelCard")->isEnabled());
+        WindowRegistry::setOpener({});
+    }
 };
 
 QTEST_MAIN(tst_EditPerson)
