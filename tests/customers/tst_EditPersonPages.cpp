@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,15 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 // The customer editor's lower pages, photo, default area and field setup.
 class tst_EditPersonPages : public QObject
@@ -228,6 +238,55 @@ private slots:
         Sql::run("INSERT INTO S_EmailSetup(EmailAddress) VALUES('a@b.cn')");
         w.labelClicked("ContactEmail");
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE customId = ?", {m_customer}), qint64(1));
+    }
+
+    void webLinksOpenOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("home page without scheme") << "customweb"
+                                                  << "www.example.cn"
+                                                  << "http://www.example.cn";
+        QTest::newRow("home page https") << "customweb"
+                                         << "https://example.cn/a?b=1"
+                                         << "https://example.cn/a?b=1";
+        QTest::newRow("local file refused") << "customweb"
+                                            << "file:///etc/passwd"
+                                            << "";
+        QTest::newRow("other scheme refused") << "customweb"
+                                              << "javascript:alert(1)"
+                                              << "";
+        QTest::newRow("user field with address") << "MyField1"
+                                                 << "http://shop.example.cn"
+                                                 << "http://shop.example.cn";
+        QTest::newRow("user field plain text") << "MyField1"
+                                               << "会员"
+                                               << "";
+    }
+    void webLinksOpenOnlyWebAddresses()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, opened);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("http", &catcher, "open");
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QDesktopServices::setUrlHandler("javascript", &catcher, "open");
+        TFEditPerson w({{"customId", m_customer}});
+        w.setText(column, value);
+        if (column == "customweb") {
+            w.labelClicked(column);
+        } else {
+            w.show();
+            w.upperPages()->setCurrentIndex(3);
+            QTest::mouseDClick(w.box(column), Qt::LeftButton);
+        }
+        for (const char *scheme : {"http", "https", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(catcher.urls.isEmpty() ? QString() : catcher.urls.first().toString(), opened);
+        QVERIFY(catcher.urls.size() <= 1);
     }
 
     void sameCompanyContactOpensEditor()
