@@ -3,6 +3,7 @@
 #include "SimSmsPhone.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 #include "telephony/DeviceHub.h"
@@ -34,7 +35,8 @@ void stage(int rows)
     Transaction tx;
     QSqlQuery q(Db::connection());
     q.prepare(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, StrDef1, "
-                             "StageOwner) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                             "%1) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                  .arg(SchemaDefs::stagingOwnerColumn()));
     for (int i = 0; i < rows; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString salutation = name + QStringLiteral("先生");

@@ -4,6 +4,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
@@ -111,15 +112,6 @@ void ensureTables()
         when.defaultNow = true;
         Sql::run(dialect.createTableSql(TableDef{QStringLiteral("S_SmsSending"), {id, when}}), {}, db);
     }
-    // The staging side adds the owner column when it first stages; a database nobody has staged into yet
-    // gets it here so the per-operator statements work either way.
-    if (!dialect.columnExists(db, QStringLiteral("Temp_Ready_sms"), stagingOwnerColumn())) {
-        ColumnDef owner;
-        owner.name = stagingOwnerColumn();
-        owner.type = ColType::VarChar;
-        owner.length = 100;
-        Sql::run(dialect.addColumnSql(QStringLiteral("Temp_Ready_sms"), owner), {}, db);
-    }
     // The log keeps the whole text, so a resend from the log never sends a cut message. SQLite keeps any
     // length in a VARCHAR column already; a server's column must become unlimited text.
     if (&dialect == &Dialect::sqlite()) {
@@ -172,14 +164,12 @@ EnqueueResult enqueue(const QList<NewSms> &messages)
     return result;
 }
 
-QString stagingOwnerColumn() { return QStringLiteral("StageOwner"); }
-
 EnqueueResult enqueueStaged(const QString &owner)
 {
     ensureTables();
     EnqueueResult result;
     QSqlDatabase db = Db::connection();
-    const QString mine = QStringLiteral(" WHERE %1 = ?").arg(stagingOwnerColumn());
+    const QString mine = QStringLiteral(" WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn());
     {
         Transaction tx(db);
         // Only the numbers are read back for the check (the texts stay in the database); the few refused rows
@@ -230,7 +220,7 @@ EnqueueResult enqueueStaged(const QString &owner)
             &Db::dialect(db) == &Dialect::sqlite()
             && Sql::count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Temp_Ready_sms WHERE %1 IS NULL OR %1 <> ? "
                                          "LIMIT 1) x")
-                              .arg(stagingOwnerColumn()),
+                              .arg(SchemaDefs::stagingOwnerColumn()),
                           {owner}, db)
                    == 0;
         Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms") + (onlyMine ? QString() : mine),

@@ -60,12 +60,10 @@ QString textProblem(const QString &smsInfo);
 // The queue-insert every producer uses: checks each row, writes the good ones in one transaction, then
 // setAddFlag().
 EnqueueResult enqueue(const QList<NewSms> &messages);
-// Copies one operator's staging rows (Temp_Ready_sms, StageOwner = owner) into the queue and removes them,
-// in one transaction; other operators' rows are left alone. Rows with a bad number or an empty text are
-// reported and dropped. The owner is the staging side's own value for the logged-in operator.
+// Copies one operator's staging rows (Temp_Ready_sms whose SchemaDefs::stagingOwnerColumn() is owner) into
+// the queue and removes them, in one transaction; other operators' rows are left alone. Rows with a bad
+// number or an empty text are reported and dropped. The owner is the staging side's value for the operator.
 EnqueueResult enqueueStaged(const QString &owner);
-// The staging table's column naming the operator who staged a row.
-QString stagingOwnerColumn();
 
 // The queue changed: a running sender re-reads it before its next message; idle windows refresh.
 void setAddFlag();

@@ -1,5 +1,6 @@
 #include "TestHome.h"
 #include "common/AppHome.h"
+#include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "telephony/SmsQueue.h"
 #include "telephony/SmsQueuePacing.h"
@@ -70,7 +71,7 @@ void tst_SmsQueue::stagedNumbersAreChecked()
     QFETCH(bool, queued);
     const QString owner = QStringLiteral("me@shop");
     Sql::run(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, CustomName, %1) VALUES (?, ?, ?, ?)")
-                 .arg(SmsQueue::stagingOwnerColumn()),
+                 .arg(SchemaDefs::stagingOwnerColumn()),
              {text.isNull() ? QVariant() : QVariant(text), number.isNull() ? QVariant() : QVariant(number),
               QStringLiteral("李四"), owner});
     const SmsQueue::EnqueueResult r = SmsQueue::enqueueStaged(owner);
@@ -123,7 +124,7 @@ void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
                               QStringLiteral("13800000004")};
     const QString insert = QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, "
                                           "MobileType, %1) VALUES (?, ?, ?, ?, ?, ?)")
-                               .arg(SmsQueue::stagingOwnerColumn());
+                               .arg(SchemaDefs::stagingOwnerColumn());
     Sql::run(insert, {QStringLiteral("别人的"), QStringLiteral("13900000000"), {}, QStringLiteral("赵"), {}, other});
     for (int i = 0; i < numbers.size(); ++i)
         Sql::run(insert, {i == 3 ? QString(QLatin1String("")) : QStringLiteral("王先生，您好 %1").arg(i), numbers[i],
@@ -136,10 +137,10 @@ void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
     QCOMPARE(r.rejected[0].mobileNo, QStringLiteral("bad number"));
     QCOMPARE(r.rejected[1].customName, QStringLiteral("王3")); // empty text
     QVERIFY(SmsQueue::takeAddFlag());
-    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SmsQueue::stagingOwnerColumn()),
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
                         {me}),
              0);
-    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SmsQueue::stagingOwnerColumn()),
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
                         {other}),
              2);
     QSqlQuery q = Sql::exec(QStringLiteral("SELECT SmsInfo, MobileNo, CustomName FROM Ready_sms ORDER BY ReadySmsId"));
