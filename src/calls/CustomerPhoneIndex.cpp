@@ -56,44 +56,109 @@ QList<Entry> entriesFor(const QString &mobile, const QString &telephone, const C
     return out;
 }
 
-int refresh(QSqlDatabase db, const CityTable &cities)
+namespace {
+std::atomic_int g_catchingUp{0};
+constexpr int kChunk = 2000;
+} // namespace
+
+int refresh(QSqlDatabase db, const CityTable &cities, const std::atomic_bool *stop)
 {
     CallSchema::ensure(db);
-    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomPhoneDirty"), {}, db) == 0)
-        return 0;
-    Transaction tx(db);
-    QSqlQuery rows = Sql::exec(QStringLiteral("SELECT d.CustomId, c.mobileNo, c.ContactTel FROM S_CustomPhoneDirty d "
-                                              "LEFT JOIN S_CustomInfo c ON c.CustomId = d.CustomId"),
-                               {}, db);
-    QSqlQuery remove(db);
-    remove.prepare(QStringLiteral("DELETE FROM S_CustomPhone WHERE CustomId = ?"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO S_CustomPhone(CustomId, Phone, PhoneKind) VALUES (?, ?, ?)"));
     int done = 0;
-    while (rows.next()) {
-        const qint64 id = rows.value(0).toLongLong();
-        remove.addBindValue(id);
-        if (!remove.exec())
-            throw DbError(remove.lastError().text());
-        if (!rows.value(1).isNull() || !rows.value(2).isNull()) {
-            for (const Entry &e : entriesFor(rows.value(1).toString(), rows.value(2).toString(), cities)) {
-                insert.addBindValue(id);
-                insert.addBindValue(e.phone);
-                insert.addBindValue(QString(QLatin1Char(e.kind)));
-                if (!insert.exec())
-                    throw DbError(insert.lastError().text());
+    while (!(stop && *stop)) {
+        Transaction tx(db);
+        QSqlQuery rows = Sql::exec(QStringLiteral("SELECT d.CustomId, c.mobileNo, c.ContactTel FROM "
+                                                  "(SELECT CustomId FROM S_CustomPhoneDirty ORDER BY CustomId LIMIT ?) d "
+                                                  "LEFT JOIN S_CustomInfo c ON c.CustomId = d.CustomId"),
+                                   {kChunk}, db);
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral("DELETE FROM S_CustomPhone WHERE CustomId = ?"));
+        QSqlQuery clean(db);
+        clean.prepare(QStringLiteral("DELETE FROM S_CustomPhoneDirty WHERE CustomId = ?"));
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO S_CustomPhone(CustomId, Phone, PhoneKind) VALUES (?, ?, ?)"));
+        const auto run = [](QSqlQuery &q) {
+            if (!q.exec())
+                throw DbError(q.lastError().text(), q.lastQuery());
+        };
+        int chunk = 0;
+        while (rows.next()) {
+            const qint64 id = rows.value(0).toLongLong();
+            remove.addBindValue(id);
+            run(remove);
+            clean.addBindValue(id);
+            run(clean);
+            if (!rows.value(1).isNull() || !rows.value(2).isNull()) {
+                for (const Entry &e : entriesFor(rows.value(1).toString(), rows.value(2).toString(), cities)) {
+                    insert.addBindValue(id);
+                    insert.addBindValue(e.phone);
+                    insert.addBindValue(QString(QLatin1Char(e.kind)));
+                    run(insert);
+                }
+            }
+            ++chunk;
+        }
+        tx.commit();
+        done += chunk;
+        if (chunk < kChunk)
+            break;
+    }
+    return done;
+}
+
+CatchUp::CatchUp() = default;
+
+CatchUp::~CatchUp()
+{
+    stop();
+}
+
+void CatchUp::start()
+{
+    if (running())
+        return;
+    CallSchema::ensure(Db::connection());
+    m_stop = false;
+    delete m_thread;
+    ++g_catchingUp;
+    m_thread = QThread::create([this] {
+        // A window's write between this chunk's read and its first write spoils the chunk (SQLite keeps
+        // the reader's snapshot); the chunk is simply done again.
+        for (int attempt = 0; attempt < 5 && !m_stop; ++attempt) {
+            try {
+                refresh(Db::connection(), CityTable::shipped(), &m_stop);
+                break;
+            } catch (const DbError &e) {
+                qWarning("phone index catch-up: %s", qPrintable(e.message()));
             }
         }
-        ++done;
-    }
-    Sql::run(QStringLiteral("DELETE FROM S_CustomPhoneDirty"), {}, db);
-    tx.commit();
-    return done;
+        Db::closeConnection();
+        --g_catchingUp;
+    });
+    m_thread->setObjectName(QStringLiteral("phone-index"));
+    m_thread->start(QThread::LowPriority);
+}
+
+void CatchUp::stop()
+{
+    if (!m_thread)
+        return;
+    m_stop = true;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+bool CatchUp::running() const
+{
+    return m_thread && m_thread->isRunning();
 }
 
 QList<qint64> find(const PhoneNumber::Parts &caller, int limit, QSqlDatabase db, const CityTable &cities)
 {
-    refresh(db, cities);
+    // While a catch-up runs it holds the changed customers; a call does not wait for it.
+    if (g_catchingUp == 0)
+        refresh(db, cities);
     if (caller.searchKey.isEmpty())
         return {};
     QString where;

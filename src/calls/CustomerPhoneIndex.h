@@ -5,6 +5,8 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
 
 #include "data/Db.h"
 
@@ -22,8 +24,30 @@ struct Entry {
 };
 QList<Entry> entriesFor(const QString &mobile, const QString &telephone, const CityTable &cities = CityTable::shipped());
 
-// Brings the entries of changed customers up to date; returns how many customers were re-indexed.
-int refresh(QSqlDatabase db = Db::connection(), const CityTable &cities = CityTable::shipped());
+// Brings the entries of changed customers up to date; returns how many customers were re-indexed. Works in
+// chunks of its own transactions, so a catch-up over a large file never holds the write lock for long; stops
+// between chunks when *stop becomes true.
+int refresh(QSqlDatabase db = Db::connection(), const CityTable &cities = CityTable::shipped(),
+            const std::atomic_bool *stop = nullptr);
+
+// The first start on a large file (or after a big import) has every customer to index. This runs that
+// catch-up on a thread of its own; lookups meanwhile use what is indexed and the text search instead of
+// waiting. Stopping asks the thread to end after its current chunk and waits for it.
+class CatchUp
+{
+public:
+    CatchUp();
+    ~CatchUp();
+    CatchUp(const CatchUp &) = delete;
+    CatchUp &operator=(const CatchUp &) = delete;
+    void start();
+    void stop();
+    bool running() const;
+
+private:
+    std::atomic_bool m_stop{false};
+    QThread *m_thread = nullptr;
+};
 
 // Customer ids for the caller, in id order, at most limit of them.
 QList<qint64> find(const PhoneNumber::Parts &caller, int limit = 50, QSqlDatabase db = Db::connection(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomerPhoneIndex.h"
 #include "IncomingCall.h"
 
 #include "telephony/CommState.h"
@@ -28,6 +29,10 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // The site of the web search for strangers ("https://host"); the query goes to "/search?q=".
     void setWebSearchSite(const QString &site) { m_webSite = site; }
+
+    // Indexes the customers the phone index does not know yet on a thread of its own (stopped with the service).
+    void startIndexCatchUp() { m_indexCatchUp.start(); }
+    bool indexCatchingUp() const { return m_indexCatchUp.running(); }
 
     PhoneLineHandler *phoneLine() const { return m_phoneLine; }
     CallerIdLineHandler *callerIdLine() const { return m_callerIdLine; }
@@ -68,4 +73,5 @@ private:
     QString m_callKind;
     QSet<QString> m_openPopups;
     QList<IncomingCall> m_waiting;
+    CustomerPhoneIndex::CatchUp m_indexCatchUp;
 };

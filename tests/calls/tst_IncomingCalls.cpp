@@ -5,6 +5,7 @@
 #include "calls/IncomingCallService.h"
 #include "calls/PhoneLineHandler.h"
 #include "data/Sql.h"
+#include "data/Transaction.h"
 #include "telephony/AtChannel.h"
 #include "telephony/SerialLine.h"
 #include "telephony/Ucs2Text.h"
@@ -28,6 +29,7 @@ private slots:
     void repeatedNumberLogsOnce();
     void lockedScreenLogsAndWaits();
     void customerChangesReachTheIndex();
+    void catchUpIndexesEveryCustomerInChunks();
 
 private:
     void addCustomer(qint64 id, const QString &mobile, const QString &telephone);
@@ -307,6 +309,25 @@ void tst_IncomingCalls::customerChangesReachTheIndex()
     // Only the text search finds a number written inside other digits.
     Sql::run(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = ? WHERE CustomId = 4"), {QStringLiteral("x1370000000012")});
     QCOMPARE(find("13700000000"), QList<qint64>{9});
+}
+
+void tst_IncomingCalls::catchUpIndexesEveryCustomerInChunks()
+{
+    // More customers than one chunk, so the catch-up commits several times; a call meanwhile is still answered.
+    {
+        Transaction tx;
+        for (qint64 id = 100; id < 5100; ++id)
+            addCustomer(id, QStringLiteral("139%1").arg(id, 8, 10, QLatin1Char('0')), QString());
+        tx.commit();
+    }
+    m_service->startIndexCatchUp();
+    m_phone->clip("13900004321");
+    QCOMPARE(waitCall().matches, QList<qint64>{4321});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->indexCatchingUp(), 20000);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomPhoneDirty")), 0);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(DISTINCT CustomId) FROM S_CustomPhone WHERE CustomId >= 100")), 5000);
+    m_phone->clip("13900005099");
+    QCOMPARE(waitCall().matches, QList<qint64>{5099});
 }
 
 QTEST_GUILESS_MAIN(tst_IncomingCalls)

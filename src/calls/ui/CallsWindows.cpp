@@ -28,5 +28,6 @@ void registerCallsWindows()
         QObject::connect(g_service, &IncomingCallService::memo, &hub, &DeviceHub::emitLog);
         QObject::connect(g_service, &IncomingCallService::testLine, &hub, &DeviceHub::showTestLine);
         new IncomingCallPopups(g_service, g_service);
+        g_service->startIndexCatchUp();
     };
 }
