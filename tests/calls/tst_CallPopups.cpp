@@ -106,15 +106,12 @@ void tst_CallPopups::init()
 
 void tst_CallPopups::cleanup()
 {
-    // Windows of a window go with it, so collect them first. Hidden before they are deleted: the editor
-    // handles the focus leaving its fields while it hides.
+    // Windows of a window go with it, so collect them first. Deleted while shown, with the focus in a field:
+    // the editor must not run its field rules while it is torn down.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QDialog *>(w))
             windows << w;
-    for (const QPointer<QWidget> &w : windows)
-        if (w)
-            w->hide();
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
     delete m_shown;

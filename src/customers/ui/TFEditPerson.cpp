@@ -1490,6 +1490,14 @@ void TFEditPerson::applyMyFields()
     }
 }
 
+TFEditPerson::~TFEditPerson()
+{
+    // Leaving a box runs its field rule; the box that has the focus loses it while the editor is torn down,
+    // when the rules' members are already gone.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->disconnect(this);
+}
+
 bool TFEditPerson::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {

@@ -23,6 +23,7 @@ class TFEditPerson : public QDialog
     Q_OBJECT
 public:
     explicit TFEditPerson(const QVariantMap &args = {}, QWidget *parent = nullptr);
+    ~TFEditPerson() override;
 
     // The box of a column ("CustomName", "mobileNo", ...): a QLineEdit, QComboBox or QPlainTextEdit.
     QWidget *box(const QString &column) const;
