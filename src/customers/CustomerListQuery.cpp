@@ -105,25 +105,4 @@ void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int days, c
     model.setFilter(conds.join(QStringLiteral(" AND ")), values);
 }
 
-PagedQueryModel::RowStyler styler(const QSet<qint64> &sharedMobile, int days, const QDate &today)
-{
-    const QList<PagedQueryModel::Column> cols = columns();
-    int alarmColumn = -1;
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols.at(i).field == QLatin1String("AlarmDate"))
-            alarmColumn = i;
-    const QString bound = CustomerRepository::notContactedBound(days, today);
-    return [sharedMobile, days, bound, alarmColumn](const QVariantList &row, const QVariant &key) {
-        PagedQueryModel::RowStyle s;
-        if (sharedMobile.contains(key.toLongLong())) {
-            s.foreground = Qt::red;
-        } else if (days >= 1 && alarmColumn >= 0) {
-            const QString alarm = row.value(alarmColumn).toString();
-            if (!alarm.isEmpty() && alarm < bound)
-                s.foreground = QColor(0, 128, 0);
-        }
-        return s;
-    };
-}
-
 } // namespace CustomerListQuery

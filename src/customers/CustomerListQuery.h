@@ -17,7 +17,5 @@ void setup(PagedQueryModel &model);
 // days days (ignored when days < 1).
 void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int notContactedDays = 0,
                const QDate &today = QDate::currentDate());
-// Red for a shared mobile number; green for a customer not contacted for more than days days.
-PagedQueryModel::RowStyler styler(const QSet<qint64> &sharedMobile, int days, const QDate &today);
 
 } // namespace CustomerListQuery

@@ -69,6 +69,25 @@ private slots:
         QCOMPARE(m_opened, QStringList{"TFGroupSend"});
     }
 
+    void rowColours()
+    {
+        // Customers 5 and 6 share a number; customer 2's service ended yesterday (blue), unless red.
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        Sql::run("UPDATE S_CustomInfo SET endDate = ? WHERE CustomId IN (2, 6)", {yesterday});
+        TFSearchPerson w;
+        w.button("BB_search")->click();
+        QCOMPARE(w.model()->rowCount(), 6);
+        QHash<qint64, QColor> colours;
+        for (int r = 0; r < 6; ++r)
+            colours.insert(w.model()->keyAt(r).toLongLong(),
+                           w.model()->index(r, 0).data(Qt::ForegroundRole).value<QColor>());
+        QCOMPARE(colours.value(5), QColor(Qt::red));
+        QCOMPARE(colours.value(6), QColor(Qt::red));
+        QCOMPARE(colours.value(2), QColor(Qt::blue));
+        QVERIFY(colours.value(1) != QColor(Qt::red) && colours.value(1) != QColor(Qt::blue));
+        QTRY_COMPARE(w.findChild<QLabel *>("sharedLabel")->text(), QString("红色标识为手机号码重复的客户(2)"));
+    }
+
     void groupMailNeedsAnAccount()
     {
         TFSearchPerson w({{"groupMailMode", true}, {"run", true}});

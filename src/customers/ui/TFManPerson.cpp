@@ -11,6 +11,7 @@
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
 #include "customers/CustomerRowRules.h"
+#include "customers/RowRuleCounter.h"
 #include "customers/MyFields.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 TFManPerson::TFManPerson(QWidget *parent)
@@ -114,6 +114,16 @@ TFManPerson::TFManPerson(QWidget *parent)
     // The grid.
     CustomerListQuery::setup(*m_model);
     m_rules = CustomerRowRules::attach(*m_model, 0, QDate::currentDate());
+    m_counter = new RowRuleCounter(this);
+    connect(m_counter, &RowRuleCounter::counted, this, [this](const CustomerRowRules::Counts &counts) {
+        m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(counts.sharedMobile));
+        m_notContactedLabel->setText(QStringLiteral("天没联系的客户(%1)").arg(counts.notContacted));
+        emit countsShown();
+    });
+    connect(m_counter, &RowRuleCounter::failed, this, [this](const QString &message) {
+        Prompt::error(message);
+        emit countsShown();
+    });
     for (const MyFields::Field &f : MyFields::all())
         m_model->setColumnTitle(f.column, f.caption);
     m_grid->setModel(m_model);
@@ -162,14 +172,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     resize(1100, 700);
 }
 
-TFManPerson::~TFManPerson()
-{
-    if (m_countThread) {
-        m_countThread->disconnect(this);
-        m_countThread->wait();
-        delete m_countThread;
-    }
-}
+TFManPerson::~TFManPerson() = default;
 
 QPushButton *TFManPerson::addButton(const char *name, const QString &text, void (TFManPerson::*slot)())
 {
@@ -199,47 +202,14 @@ void TFManPerson::recount()
     startCounting();
 }
 
-// The counters read the whole table, so a worker counts them while the list is already shown; a recount
-// asked for meanwhile starts when the running one ends and only the latest is shown.
+bool TFManPerson::countsPending() const
+{
+    return m_counter->pending();
+}
+
 void TFManPerson::startCounting()
 {
-    if (m_countThread) {
-        m_countAgain = true;
-        return;
-    }
-    m_countAgain = false;
-    struct Outcome {
-        CustomerRowRules::Counts counts;
-        QString error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    const int days = m_daysLimit;
-    const QDate today = QDate::currentDate();
-    m_countThread = QThread::create([outcome, days, today] {
-        try {
-            outcome->counts = CustomerRowRules::counts(days, today);
-        } catch (const DbError &e) {
-            outcome->error = e.message();
-        }
-        Db::closeConnection();
-    });
-    connect(m_countThread, &QThread::finished, this, [this, outcome] {
-        m_countThread->deleteLater();
-        m_countThread = nullptr;
-        if (m_countAgain) {
-            startCounting();
-            return;
-        }
-        if (!outcome->error.isEmpty()) {
-            Prompt::error(outcome->error);
-        } else {
-            m_sharedLabel->setText(
-                QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(outcome->counts.sharedMobile));
-            m_notContactedLabel->setText(QStringLiteral("天没联系的客户(%1)").arg(outcome->counts.notContacted));
-        }
-        emit countsShown();
-    });
-    m_countThread->start(QThread::LowPriority);
+    m_counter->start(m_daysLimit, QDate::currentDate());
 }
 
 void TFManPerson::openGrid(bool onlyNotContacted)

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QThread;
+class RowRuleCounter;
 
 // The customer list: the category tree on the left, the customers of the selected category and all its
 // descendants on the right, counters for shared mobile numbers and customers not contacted for n days.
@@ -36,7 +36,7 @@ public:
     QList<qint64> selectedIds() const;
     void selectCategory(qint64 id);
     // The whole-table counters are counted by a worker; true until the latest count is shown.
-    bool countsPending() const { return m_countThread != nullptr; }
+    bool countsPending() const;
 
 signals:
     // The counter labels show the latest count.
@@ -80,8 +80,7 @@ private:
     QMenu *m_menu;
     QHash<QString, QPushButton *> m_buttons;
     std::shared_ptr<CustomerRowRules> m_rules;
-    QThread *m_countThread = nullptr;
-    bool m_countAgain = false;
+    RowRuleCounter *m_counter = nullptr;
     int m_daysLimit = 0;
     QString m_lastFilter;
     QVariantList m_lastValues;

@@ -9,8 +9,10 @@
 #include "common/Prompt.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
+#include "customers/CustomerRowRules.h"
 #include "customers/MyFields.h"
 #include "customers/RecipientStaging.h"
+#include "customers/RowRuleCounter.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
@@ -124,6 +126,7 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     status->addWidget(m_greenLabel);
     status->addWidget(m_expiredLabel);
     status->addStretch();
+    m_sharedLabel->setObjectName(QStringLiteral("sharedLabel"));
     m_sharedLabel->setStyleSheet(QStringLiteral("color: red"));
     m_greenLabel->setStyleSheet(QStringLiteral("color: green"));
     m_expiredLabel->setStyleSheet(QStringLiteral("color: blue"));
@@ -137,6 +140,12 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     layout->addLayout(status);
 
     CustomerListQuery::setup(*m_model);
+    m_rules = CustomerRowRules::attach(*m_model, 0, QDate::currentDate());
+    m_counter = new RowRuleCounter(this);
+    connect(m_counter, &RowRuleCounter::counted, this, [this](const CustomerRowRules::Counts &counts) {
+        m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(counts.sharedMobile));
+    });
+    connect(m_counter, &RowRuleCounter::failed, this, [](const QString &message) { Prompt::error(message); });
     for (const MyFields::Field &f : MyFields::all())
         m_model->setColumnTitle(f.column, f.caption);
     m_grid->setModel(m_model);
@@ -245,20 +254,17 @@ CustomerSearch::Criteria TFSearchPerson::criteria() const
 
 void TFSearchPerson::recolour()
 {
-    try {
-        m_shared = CustomerRepository::idsWithSharedMobile();
-        m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(m_shared.size()));
-        m_greenLabel->setText(m_daysLimit >= 1 ? QStringLiteral("绿色标识为超过%1天没联系的客户").arg(m_daysLimit) : QString());
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-    }
     const QDate today = QDate::currentDate();
-    const auto base = CustomerListQuery::styler(m_shared, m_daysLimit, today);
+    m_greenLabel->setText(m_daysLimit >= 1 ? QStringLiteral("绿色标识为超过%1天没联系的客户").arg(m_daysLimit) : QString());
+    m_rules->setDays(m_daysLimit, today);
+    m_rules->clear();
     const int endColumn = m_model->columnOf(QStringLiteral("endDate"));
     const QString todayText = today.toString(Qt::ISODate);
     // Red (shared number) comes first, then blue (expired), then green (not contacted).
-    m_model->setRowStyler([base, endColumn, todayText](const QVariantList &row, const QVariant &key) {
-        PagedQueryModel::RowStyle s = base(row, key);
+    std::weak_ptr<CustomerRowRules> weak = m_rules;
+    m_model->setRowStyler([weak, endColumn, todayText](const QVariantList &row, const QVariant &) {
+        const auto rules = weak.lock();
+        PagedQueryModel::RowStyle s = rules ? rules->style(row) : PagedQueryModel::RowStyle{};
         if (s.foreground == QColor(Qt::red))
             return s;
         const QString end = row.value(endColumn).toString();
@@ -266,6 +272,7 @@ void TFSearchPerson::recolour()
             s.foreground = Qt::blue;
         return s;
     });
+    m_counter->start(m_daysLimit, today);
 }
 
 void TFSearchPerson::run(const CustomerSearch::Criteria &criteria)

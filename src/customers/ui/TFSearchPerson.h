@@ -4,9 +4,12 @@
 #include <QHash>
 #include <QSet>
 #include <QVariantMap>
+#include <memory>
 
 #include "customers/CustomerSearch.h"
 
+class CustomerRowRules;
+class RowRuleCounter;
 class DataGrid;
 class PagedQueryModel;
 class QCheckBox;
@@ -103,7 +106,8 @@ private:
     QMenu *m_menu;
     QHash<QString, QPushButton *> m_buttons;
     CustomerSearch::Criteria m_last;
-    QSet<qint64> m_shared;
+    std::shared_ptr<CustomerRowRules> m_rules;
+    RowRuleCounter *m_counter = nullptr;
     int m_daysLimit = 0;
     bool m_groupMailMode = false;
     bool m_chooseMode = false;
