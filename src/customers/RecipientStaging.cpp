@@ -109,6 +109,12 @@ Result stageMail(const QList<qint64> &customIds)
     return r;
 }
 
+void addMailRecipient(qint64 customId)
+{
+    Sql::run(QStringLiteral("INSERT INTO S_GroupEmailTemp (%1, customId) VALUES (?, ?)").arg(CustomerSearchSchema::ownerColumn()),
+             {owner(), customId});
+}
+
 QString mailMessage(const Result &result)
 {
     if (result.skipped > 0)

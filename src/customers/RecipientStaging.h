@@ -24,6 +24,9 @@ QString smsSkippedMessage(const Result &result);
 // Adds the given customers that have an e-mail address to this operator's group-mail recipients (a
 // customer already among them is not added twice).
 Result stageMail(const QList<qint64> &customIds);
+// The customer editor's e-mail label: this one customer, with an address or not (the composer shows a row
+// without one in red).
+void addMailRecipient(qint64 customId);
 // "添加了" n "条记录。" or "添加了" n "条记录，" m "条空记录没有添加。"
 QString mailMessage(const Result &result);
 

@@ -8,6 +8,7 @@
 #include "common/XmlSettings.h"
 #include "customers/CustomerRepository.h"
 #include "customers/MyFields.h"
+#include "customers/RecipientStaging.h"
 #include "data/Sql.h"
 
 #include <QApplication>
@@ -237,7 +238,32 @@ private slots:
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp"), qint64(0));
         Sql::run("INSERT INTO S_EmailSetup(EmailAddress) VALUES('a@b.cn')");
         w.labelClicked("ContactEmail");
-        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE customId = ?", {m_customer}), qint64(1));
+        // Staged as this operator's recipient, so the composer of this operator lists it.
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE customId = ? AND " +
+                                RecipientStaging::ownerCondition(),
+                            {m_customer, RecipientStaging::owner()}),
+                 qint64(1));
+        QCOMPARE(RecipientStaging::stagedMailCount(), 1);
+    }
+
+    void chatLabels_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("qq") << "userDefField1" << " 12345678 " << "tencent://message/?uin=12345678";
+        QTest::newRow("qq not a number") << "userDefField1" << "123 && rm" << "";
+        QTest::newRow("msn") << "userDefField2" << "li@x.cn" << "msnim:chat?contact=li%40x.cn";
+        QTest::newRow("msn not an address") << "userDefField2" << "li" << "";
+        QTest::newRow("shop chat") << "StrDef3" << "小店&a=b" << "aliim:sendmsg?touid=%E5%B0%8F%E5%BA%97%26a%3Db";
+        QTest::newRow("empty") << "StrDef3" << "" << "";
+    }
+    void chatLabels()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, url);
+        QCOMPARE(TFEditPerson::chatAddress(column, value).toString(QUrl::FullyEncoded), url);
     }
 
     void webLinksOpenOnlyWebAddresses_data()

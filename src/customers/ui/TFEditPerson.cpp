@@ -21,6 +21,7 @@
 #include "customers/CustomerRules.h"
 #include "customers/CustomerTypes.h"
 #include "customers/MyFields.h"
+#include "customers/RecipientStaging.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
@@ -40,9 +41,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -314,7 +317,8 @@ void TFEditPerson::buildUi()
 
     // Labels that act on a click; "城市" on a double-click, with the default-area setting in its menu.
     for (const char *c :
-         {"customType", "CustomPosition", "CustomPart", "CustomWork", "customweb", "ContactEmail", "CustomCity"}) {
+         {"customType", "CustomPosition", "CustomPart", "CustomWork", "customweb", "ContactEmail", "CustomCity",
+          "userDefField1", "userDefField2", "StrDef3"}) {
         QLabel *l = fieldLabel(QLatin1String(c));
         l->setProperty("column", QLatin1String(c));
         l->installEventFilter(this);
@@ -1410,6 +1414,31 @@ void TFEditPerson::editListFile(const QString &column, const char *file, const Q
     c->setEditText(current);
 }
 
+// The chat labels (QQ, MSN, shop chat) open the messenger's own link for the typed account. Only an
+// account that looks like one is handed on, percent-encoded, so the box cannot name another program or file.
+QUrl TFEditPerson::chatAddress(const QString &column, const QString &value)
+{
+    const QString account = value.trimmed();
+    static const QRegularExpression qq(QStringLiteral("^[1-9][0-9]{4,11}$"));
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
+    QUrl url;
+    if (column == QLatin1String("userDefField1") && qq.match(account).hasMatch()) {
+        url = QUrl(QStringLiteral("tencent://message/"));
+        url.setQuery(QStringLiteral("uin=") + account);
+    } else if (column == QLatin1String("userDefField2") && mail.match(account).hasMatch()) {
+        url = QUrl(QStringLiteral("msnim:chat"));
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("contact"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+        url.setQuery(q);
+    } else if (column == QLatin1String("StrDef3") && !account.isEmpty()) {
+        url = QUrl(QStringLiteral("aliim:sendmsg"));
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("touid"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+        url.setQuery(q);
+    }
+    return url;
+}
+
 void TFEditPerson::labelClicked(const QString &column)
 {
     if (column == QLatin1String("customType")) {
@@ -1432,6 +1461,8 @@ void TFEditPerson::labelClicked(const QString &column)
         // Only web addresses are handed to the browser, never a local file or another scheme.
         if (!web.isEmpty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
             QDesktopServices::openUrl(url);
+    } else if (const QUrl chat = chatAddress(column, text(column)); !chat.isEmpty()) {
+        QDesktopServices::openUrl(chat);
     } else if (column == QLatin1String("ContactEmail")) {
         if (!m_customId) {
             Prompt::warning(QStringLiteral("请先保存客户资料！"));
@@ -1442,7 +1473,7 @@ void TFEditPerson::labelClicked(const QString &column)
                 Prompt::warning(QStringLiteral("请先进行邮件设置！"));
                 return;
             }
-            Sql::run(QStringLiteral("INSERT INTO S_GroupEmailTemp(customId) VALUES(?)"), {m_customId});
+            RecipientStaging::addMailRecipient(m_customId);
         } catch (const DbError &e) {
             Prompt::error(e.message());
             return;

@@ -3,6 +3,7 @@
 #include "customers/CustomerRepository.h"
 
 #include <QDialog>
+#include <QUrl>
 #include <QHash>
 #include <QVariantMap>
 
@@ -49,6 +50,8 @@ public:
     void fillDefaultArea();
     // A click on a field's label: the list editors, the web page, the group mail.
     void labelClicked(const QString &column);
+    // The messenger link a chat label opens for the typed account; empty when it is not an account.
+    static QUrl chatAddress(const QString &column, const QString &value);
 
     void EditState(qint64 customId);
     bool save(); // shared by the save buttons and the questions
