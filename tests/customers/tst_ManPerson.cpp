@@ -185,6 +185,22 @@ private slots:
             ids << v.toLongLong();
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<qint64>{a, c}));
+
+        // The birthday window gets the shown category with its descendants.
+        QVERIFY(!w.button("BB_batchBirth")->isEnabled());
+        WindowRegistry::add("TFBatchBirth", [](QWidget *, const QVariantMap &) { return new QWidget; });
+        TFManPerson w2;
+        w2.selectCategory(m_leaf);
+        WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+            got = args;
+            got.insert("window", name);
+            return int(QDialog::Rejected);
+        });
+        w2.button("BB_batchBirth")->click();
+        WindowRegistry::setOpener({});
+        QCOMPARE(got.value("window").toString(), QString("TFBatchBirth"));
+        QCOMPARE(got.value("nodeIds").toList(), QVariantList{m_leaf});
+        QVERIFY(got.value("withoutReminder").toBool());
     }
 
     void moveAndFillCarrier()

@@ -3,7 +3,8 @@
 // Registers the customer windows with WindowRegistry. Arguments they accept:
 //   "TFEditPerson"  {"customId": id} edits that customer; {"nodeId": n, "nodeName": s} (or nothing: the
 //                   default category of nodeid.ini) adds one; optional "title". Accepted when it saved.
-//   "TFManPerson"   none.
+//   "TFManPerson"   none. Opens "TFBatchBirth" (when registered) with {"nodeIds": the shown category and its
+//                   descendants, empty for all, "withoutReminder": true}.
 //   "TFManContact"  none; Accepted when the tree or the default category changed.
 //   "TFManType"     none.  "TFEditType" {"typeId": id} or none to add.
 //   "TFSaveAsNode", "TFselectNode"  none; after Accepted the dialog's property "nodeId" holds the choice

@@ -56,9 +56,10 @@ TFManPerson::TFManPerson(QWidget *parent)
     addButton("BB_move", QStringLiteral("移入其它目录(&M)"), &TFManPerson::BB_moveClick);
     addButton("BB_export", QStringLiteral("导出(&E)"), &TFManPerson::BB_exportClick);
     addButton("BB_batchEdit", QStringLiteral("批量修改(&B)"), &TFManPerson::BB_batchEditClick);
+    addButton("BB_batchBirth", QStringLiteral("批量添加生日提醒(&N)"), &TFManPerson::BB_batchBirthClick);
     addButton("BB_manage", QStringLiteral("管理目录"), &TFManPerson::BB_manageClick);
     for (const char *name : {"BB_append", "BB_edit", "BB_delete", "BB_clear", "BB_sms", "BB_repeat", "BB_fillType",
-                             "BB_move", "BB_batchEdit", "BB_export", "BB_manage"})
+                             "BB_move", "BB_batchEdit", "BB_batchBirth", "BB_export", "BB_manage"})
         top->addWidget(m_buttons.value(QLatin1String(name)));
     top->addStretch();
     for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it)
@@ -161,6 +162,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     m_buttons.value(QStringLiteral("BB_sms"))->setEnabled(WindowRegistry::has(QStringLiteral("TFSendOneSms")));
     m_buttons.value(QStringLiteral("BB_repeat"))->setEnabled(WindowRegistry::has(QStringLiteral("TFViewRepeat")));
     m_buttons.value(QStringLiteral("BB_batchEdit"))->setEnabled(WindowRegistry::has(QStringLiteral("TFBatchEdit")));
+    m_buttons.value(QStringLiteral("BB_batchBirth"))->setEnabled(WindowRegistry::has(QStringLiteral("TFBatchBirth")));
 
     bool ok = false;
     m_daysLimit = dm.comSetup(QStringLiteral("userDefField1")).toString().trimmed().toInt(&ok);
@@ -392,6 +394,20 @@ void TFManPerson::BB_batchEditClick()
         m_model->refreshRows();
         startCounting();
     }
+}
+
+// The birthday window lists the customers of the shown list that have no birthday reminder yet.
+void TFManPerson::BB_batchBirthClick()
+{
+    const qint64 node = m_tree->selectedId();
+    QVariantList nodes;
+    if (node)
+        for (qint64 id : m_tree->tree().withDescendants(node))
+            nodes << id;
+    if (WindowRegistry::open(QStringLiteral("TFBatchBirth"),
+                             {{QStringLiteral("nodeIds"), nodes}, {QStringLiteral("withoutReminder"), true}},
+                             this) == QDialog::Accepted)
+        m_model->refreshRows();
 }
 
 void TFManPerson::BB_manageClick()

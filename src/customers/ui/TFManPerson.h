@@ -54,6 +54,7 @@ public slots:
     void BB_manageClick();
     void BB_exportClick();
     void BB_batchEditClick();
+    void BB_batchBirthClick();
     void daysEdited();
     void showNotContacted();
 
