@@ -5,7 +5,7 @@ BUILD_DIR=${1:-build}
 export QT_QPA_PLATFORM=offscreen
 shopt -s nullglob
 for b in "$BUILD_DIR"/bench/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     "$b" --benchmark_counters_tabular=true
 done
