@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -29,7 +28,7 @@ public:
     LocalServer()
     {
         const QString script =
-            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/mail/smtp_server.py"));
+            QStringLiteral(CRM_SOURCE_DIR "/tests/mail/smtp_server.py");
         const QStringList args{script, QStringLiteral("--out"), m_dir.path(), QStringLiteral("--discard"),
                                QStringLiteral("--auth"), QStringLiteral("shop:bench")};
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
