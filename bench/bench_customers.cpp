@@ -7,6 +7,7 @@
 #include "customers/CustomerRowRules.h"
 #include "data/Db.h"
 #include "data/PagedQueryModel.h"
+#include "support/QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -169,11 +170,4 @@ BENCHMARK(BM_ListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CRM_QT_BENCHMARK_MAIN()

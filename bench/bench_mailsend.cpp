@@ -9,6 +9,7 @@
 #include "mail/MailQueue.h"
 #include "mail/TEmailTrd.h"
 #include "support/SmtpSink.h"
+#include "support/QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,11 +184,4 @@ BENCHMARK(BM_PeakMemory)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->Use
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CRM_QT_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include "customers/DuplicateFinder.h"
 #include "data/Db.h"
 #include "data/PagedQueryModel.h"
+#include "support/QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,10 +22,6 @@ constexpr int kVisibleRows = 40;
 
 void ensureDatabase()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     CustomerGenerator::generateOnce(kCustomers, kCategories);
 }
 
@@ -105,11 +102,4 @@ BENCHMARK(BM_ListMobileDuplicates)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CRM_QT_BENCHMARK_MAIN()

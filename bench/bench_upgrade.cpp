@@ -6,6 +6,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "support/QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -81,11 +82,4 @@ void BM_Upgrade35to39(benchmark::State &state)
 
 BENCHMARK(BM_Upgrade35to39)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CRM_QT_BENCHMARK_MAIN()

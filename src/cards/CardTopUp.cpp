@@ -80,12 +80,6 @@ QString CardTopUp::cancelQuestion(const Check &c)
 
 CardCommit::Result CardTopUp::cancel(const Customer &customer, const Check &c)
 {
-    QString error;
-    const auto serial = m_reader->serial(&error);
-    if (!serial)
-        return {false, QStringLiteral("读卡错误：") + error};
-    if (*serial != c.serial)
-        return {false, QStringLiteral("不是同一张卡！")};
     CardLedger::Change change;
     change.customId = customer.id;
     change.flag = CardLedger::Cancelled;
@@ -93,10 +87,7 @@ CardCommit::Result CardTopUp::cancel(const Customer &customer, const Check &c)
     change.newFen = 0;
     change.oldUses = c.cardUses;
     change.newUses = 0;
-    const CardCommit::Result r = CardCommit::apply(*m_reader, change, c.value, QString(32, QLatin1Char('0')));
-    if (r.ok)
-        m_reader->signal(9);
-    return r;
+    return write(c, change, QString(32, QLatin1Char('0')));
 }
 
 CardCommit::Result CardTopUp::perform(const Customer &customer, const Check &c, const Plan &plan)
@@ -107,12 +98,6 @@ CardCommit::Result CardTopUp::perform(const Customer &customer, const Check &c, 
     const qint64 totalUses = c.cardUses + plan.addUses;
     if (totalFen < 0 || totalUses < 0)
         return {false, QStringLiteral("总计金额或次数不能小于零。")};
-    QString error;
-    const auto serial = m_reader->serial(&error);
-    if (!serial)
-        return {false, QStringLiteral("读卡错误：") + error};
-    if (*serial != c.serial)
-        return {false, QStringLiteral("不是同一张卡！")};
     CardLedger::Change change;
     change.customId = customer.id;
     change.flag = flagFor(plan);
@@ -122,8 +107,20 @@ CardCommit::Result CardTopUp::perform(const Customer &customer, const Check &c, 
     change.newUses = totalUses;
     change.cardNo = c.serial;
     change.expiry = plan.expiry;
-    const CardCommit::Result r =
-        CardCommit::apply(*m_reader, change, c.value, CardBlocks::infoBlock(plan.topUpDate, plan.expiry));
+    return write(c, change, CardBlocks::infoBlock(plan.topUpDate, plan.expiry));
+}
+
+// The card on the reader must still be the checked one; then card and ledger change together and the
+// reader beeps.
+CardCommit::Result CardTopUp::write(const Check &c, const CardLedger::Change &change, const QString &infoBlock)
+{
+    QString error;
+    const auto serial = m_reader->serial(&error);
+    if (!serial)
+        return {false, QStringLiteral("读卡错误：") + error};
+    if (*serial != c.serial)
+        return {false, QStringLiteral("不是同一张卡！")};
+    const CardCommit::Result r = CardCommit::apply(*m_reader, change, c.value, infoBlock);
     if (r.ok)
         m_reader->signal(9);
     return r;

@@ -53,5 +53,7 @@ public:
     CardCommit::Result cancel(const Customer &customer, const Check &check);
 
 private:
+    CardCommit::Result write(const Check &check, const CardLedger::Change &change, const QString &infoBlock);
+
     CardReader *m_reader;
 };

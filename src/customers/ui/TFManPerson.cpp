@@ -3,7 +3,7 @@
 #include "CategoryTreeWidget.h"
 #include "TFEditPerson.h"
 #include "TFManContact.h"
-#include "TFSaveAsNode.h"
+#include "CustomerMove.h"
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -361,24 +361,10 @@ void TFManPerson::BB_fillTypeClick()
 
 void TFManPerson::BB_moveClick()
 {
-    if (m_grid->currentRow() < 0 && m_grid->selectedRows().isEmpty()) {
-        Prompt::warning(QStringLiteral("请选择要移动的客户。"));
-        return;
-    }
-    const QList<qint64> ids = selectedIds();
-    TFSaveAsNode picker(this);
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    int moved = 0;
-    try {
-        moved = CustomerRepository::move(ids, picker.nodeId());
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-        return;
-    }
-    m_lastFilter.clear();
-    openGrid();
-    Prompt::info(QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(moved));
+    moveChosenCustomers(this, *m_grid, selectedIds(), [this] {
+        m_lastFilter.clear();
+        openGrid();
+    });
 }
 
 void TFManPerson::BB_batchEditClick()

@@ -1,7 +1,7 @@
 #include "TFSearchPerson.h"
 
 #include "TFDefaultCol.h"
-#include "TFSaveAsNode.h"
+#include "CustomerMove.h"
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -513,23 +513,7 @@ void TFSearchPerson::BB_clearAllClick()
 
 void TFSearchPerson::BB_moveClick()
 {
-    if (m_grid->currentRow() < 0 && m_grid->selectedRows().isEmpty()) {
-        Prompt::warning(QStringLiteral("请选择要移动的客户。"));
-        return;
-    }
-    const QList<qint64> ids = selectedIds();
-    TFSaveAsNode picker(this);
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    int moved = 0;
-    try {
-        moved = CustomerRepository::move(ids, picker.nodeId());
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-        return;
-    }
-    reread();
-    Prompt::info(QStringLiteral("操作完成。\n\r\n\r共移动了%1条记录。").arg(moved));
+    moveChosenCustomers(this, *m_grid, selectedIds(), [this] { reread(); });
 }
 
 void TFSearchPerson::BB_columnsClick()
