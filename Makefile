@@ -1,8 +1,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRM_WERROR=ON
+ASAN_DIR ?= build-asan
 
-.PHONY: all deps configure build run test bench fuzz clean format
+.PHONY: all deps configure build run test check-format check-asan bench fuzz clean format
 
 all: build
 
@@ -24,8 +25,18 @@ run: build
 	fi
 	@$(BUILD_DIR)/src/tangyue-crm $(ARGS)
 
-test: build
+test: check-format build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
+
+check-format: deps
+	@bash scripts/check-format.sh
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+check-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCRM_SANITIZE=ON -DCRM_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		bash scripts/run-tests.sh $(ASAN_DIR)
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD_DIR)
@@ -37,4 +48,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf $(BUILD_DIR) build-fuzz
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) build-fuzz

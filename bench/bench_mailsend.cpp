@@ -8,8 +8,8 @@
 #include "mail/MailAccountStore.h"
 #include "mail/MailQueue.h"
 #include "mail/TEmailTrd.h"
-#include "support/SmtpSink.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/SmtpSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,10 +28,13 @@ class LocalServer
 public:
     LocalServer()
     {
-        const QString script =
-            QStringLiteral(CRM_SOURCE_DIR "/tests/mail/smtp_server.py");
-        const QStringList args{script, QStringLiteral("--out"), m_dir.path(), QStringLiteral("--discard"),
-                               QStringLiteral("--auth"), QStringLiteral("shop:bench")};
+        const QString script = QStringLiteral(CRM_SOURCE_DIR "/tests/mail/smtp_server.py");
+        const QStringList args{script,
+                               QStringLiteral("--out"),
+                               m_dir.path(),
+                               QStringLiteral("--discard"),
+                               QStringLiteral("--auth"),
+                               QStringLiteral("shop:bench")};
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         QByteArray out;
         while (!out.contains('\n') && m_process.waitForReadyRead(15000))

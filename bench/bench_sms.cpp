@@ -34,9 +34,10 @@ void stage(int rows)
     const QString text = QStringLiteral("?%?您好！本店周年庆，全场八折，凭短信到店再送精美礼品一份。退订回T");
     Transaction tx;
     QSqlQuery q(Db::connection());
-    q.prepare(QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, StrDef1, "
-                             "%1) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                  .arg(SchemaDefs::stagingOwnerColumn()));
+    q.prepare(
+        QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, StrDef1, "
+                       "%1) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .arg(SchemaDefs::stagingOwnerColumn()));
     for (int i = 0; i < rows; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString salutation = name + QStringLiteral("先生");
@@ -52,7 +53,10 @@ void stage(int rows)
     tx.commit();
 }
 
-double cpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+double cpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
 
 void BM_StageAndQueue(benchmark::State &state)
 {
@@ -105,8 +109,12 @@ void BM_SenderOverheadPerPart(benchmark::State &state)
         state.PauseTiming();
         QList<SmsQueue::NewSms> rows;
         for (int i = 0; i < messages; ++i)
-            rows.append({QStringLiteral("岳").repeated(71), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
-                         {}, {}, QStringLiteral("移动"), false});
+            rows.append({QStringLiteral("岳").repeated(71),
+                         QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+                         {},
+                         {},
+                         QStringLiteral("移动"),
+                         false});
         SmsQueue::enqueue(rows);
         const int before = int(phone.sent().size());
         TSMSTrd trd(hub, {}, &clock);
@@ -124,8 +132,8 @@ void BM_SenderOverheadPerPart(benchmark::State &state)
     hub.closeLine(DeviceHub::Line::Phone);
     state.counters["parts"] = parts;
     // Milliseconds of run time per part sent.
-    state.counters["per_part_ms"] = benchmark::Counter(double(parts) / 1000.0,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_part_ms"] =
+        benchmark::Counter(double(parts) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

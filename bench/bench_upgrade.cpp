@@ -30,7 +30,8 @@ void buildDatabase(const QString &home, int bills)
 
     Transaction tx(db);
     QSqlQuery goods(db), master(db), slave(db);
-    goods.prepare(QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsName, GoodsTypeId, LastPrice) VALUES (?, ?, 1, ?)"));
+    goods.prepare(
+        QStringLiteral("INSERT INTO S_GoodsLib (GoodsLibId, GoodsName, GoodsTypeId, LastPrice) VALUES (?, ?, 1, ?)"));
     for (int g = 1; g <= 1000; ++g) {
         goods.addBindValue(g);
         goods.addBindValue(QStringLiteral("商品%1号").arg(g));
@@ -38,7 +39,8 @@ void buildDatabase(const QString &home, int bills)
         goods.exec();
     }
     master.prepare(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleMoney, SendDate) VALUES (?, ?, ?)"));
-    slave.prepare(QStringLiteral("INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney) VALUES (?, ?, ?, ?)"));
+    slave.prepare(QStringLiteral(
+        "INSERT INTO S_SaleSlave (SaleNo, GoodsLibId, SaleSlaveAmount, SaleSlaveMoney) VALUES (?, ?, ?, ?)"));
     for (int b = 0; b < bills; ++b) {
         const QString no = QStringLiteral("2023%1").arg(b, 8, 10, QLatin1Char('0'));
         master.addBindValue(no);

@@ -41,7 +41,8 @@ void phone(const QString &text)
         break;
     }
     const QString carrier = carriers.carrier(p.number);
-    check(carrier == QStringLiteral("移动") || carrier == QStringLiteral("小灵通") || carrier == CarrierTable::unknown());
+    check(carrier == QStringLiteral("移动") || carrier == QStringLiteral("小灵通") ||
+          carrier == CarrierTable::unknown());
 }
 
 void amount(const QString &text)

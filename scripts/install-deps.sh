@@ -4,7 +4,7 @@ set -euo pipefail
 
 PKGS=(
   # build
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-charts-dev
   qt6-multimedia-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins

@@ -38,8 +38,8 @@ int main(int argc, char *argv[])
     }
     bool install = false;
     for (const QString &a : args.mid(1))
-        install = install || a.compare(QStringLiteral("/install"), Qt::CaseInsensitive) == 0
-            || a.compare(QStringLiteral("--install"), Qt::CaseInsensitive) == 0;
+        install = install || a.compare(QStringLiteral("/install"), Qt::CaseInsensitive) == 0 ||
+                  a.compare(QStringLiteral("--install"), Qt::CaseInsensitive) == 0;
 
     SingleInstance instance(AppHome::path());
     if (!instance.acquire()) {
@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
     mainForm.createPersistent(QStringLiteral("TFSendState"));
     TFLogin login(nullptr, install);
     login.setProgram(QCoreApplication::applicationFilePath(), AppHome::path());
-    QObject::connect(&login, &TFLogin::loggedIn, &mainForm, [&mainForm](int, const QString &name) { mainForm.setUserName(name); });
+    QObject::connect(&login, &TFLogin::loggedIn, &mainForm,
+                     [&mainForm](int, const QString &name) { mainForm.setUserName(name); });
     QApplication::restoreOverrideCursor();
 
     if (login.exec() != QDialog::Accepted) {
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainForm, &TFMainFrm::showFromTray);
     QObject::connect(&mainForm, &TFMainFrm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm, [&mainForm](QSessionManager &) { mainForm.endSession(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
+                     [&mainForm](QSessionManager &) { mainForm.endSession(); });
     return app.exec();
 }

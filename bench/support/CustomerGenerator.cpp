@@ -9,9 +9,9 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <QSqlQuery>
 
 namespace CustomerGenerator {
 

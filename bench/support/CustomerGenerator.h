@@ -8,4 +8,4 @@ namespace CustomerGenerator {
 void generate(const QString &home, int customers, int categories);
 // The benchmarks' shared database: generated in a temporary home on the first call, reused after.
 void generateOnce(int customers, int categories);
-}
+} // namespace CustomerGenerator

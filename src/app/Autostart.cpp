@@ -29,7 +29,10 @@ QString entryPath()
     return base + QStringLiteral("/autostart/tangyue-crm.desktop");
 }
 
-bool enabled() { return QFile::exists(entryPath()); }
+bool enabled()
+{
+    return QFile::exists(entryPath());
+}
 
 QString execLine(const QString &executable, const QString &home)
 {
@@ -49,8 +52,9 @@ bool setEnabled(bool on, const QString &executable, const QString &home)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=棠岳客户管理专家\nExec=")
-        + execLine(executable, home) + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=棠岳客户管理专家\nExec=") +
+                         execLine(executable, home) +
+                         QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     f.write(text.toUtf8());
     return f.commit();
 }

@@ -37,6 +37,9 @@ void stopAll()
             j.stopAndWait();
 }
 
-void clear() { jobs().clear(); }
+void clear()
+{
+    jobs().clear();
+}
 
 } // namespace BackgroundJobs

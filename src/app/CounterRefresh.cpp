@@ -8,6 +8,12 @@ CounterRefresh &CounterRefresh::instance()
 
 // Emitting a signal is thread-safe; receivers connect with Qt::QueuedConnection (or AutoConnection from
 // another thread), so the slot runs on the receiver's thread.
-void CounterRefresh::request(Groups groups) { emit instance().refreshRequested(int(groups)); }
+void CounterRefresh::request(Groups groups)
+{
+    emit instance().refreshRequested(int(groups));
+}
 
-void CounterRefresh::dataChanged() { emit instance().dataChangedRequested(); }
+void CounterRefresh::dataChanged()
+{
+    emit instance().dataChangedRequested();
+}

@@ -15,11 +15,23 @@ qint64 inRange(const QString &table, const QString &column, const Period &p, con
 }
 } // namespace
 
-Period today(const QDate &day) { return {day, day}; }
-Period week(const QDate &day) { return {Dates::weekStart(day), Dates::weekEnd(day)}; }
-Period month(const QDate &day) { return {Dates::monthStart(day), Dates::monthEnd(day)}; }
+Period today(const QDate &day)
+{
+    return {day, day};
+}
+Period week(const QDate &day)
+{
+    return {Dates::weekStart(day), Dates::weekEnd(day)};
+}
+Period month(const QDate &day)
+{
+    return {Dates::monthStart(day), Dates::monthEnd(day)};
+}
 
-qint64 customers(const Period &p) { return inRange(QStringLiteral("S_CustomInfo"), QStringLiteral("curDate"), p); }
+qint64 customers(const Period &p)
+{
+    return inRange(QStringLiteral("S_CustomInfo"), QStringLiteral("curDate"), p);
+}
 
 qint64 history(const Period &p)
 {
@@ -27,12 +39,27 @@ qint64 history(const Period &p)
                    QStringLiteral(" AND (recNo IS NULL OR (recNo <> 'notice' AND recNo <> 'remark'))"));
 }
 
-qint64 sales(const Period &p) { return inRange(QStringLiteral("S_SaleMaster"), QStringLiteral("SaleDate"), p); }
-qint64 sentSms(const Period &p) { return inRange(QStringLiteral("S_SmsLog"), QStringLiteral("CurTime"), p); }
-qint64 sentMail(const Period &p) { return inRange(QStringLiteral("S_EmailResult"), QStringLiteral("SendDate"), p); }
+qint64 sales(const Period &p)
+{
+    return inRange(QStringLiteral("S_SaleMaster"), QStringLiteral("SaleDate"), p);
+}
+qint64 sentSms(const Period &p)
+{
+    return inRange(QStringLiteral("S_SmsLog"), QStringLiteral("CurTime"), p);
+}
+qint64 sentMail(const Period &p)
+{
+    return inRange(QStringLiteral("S_EmailResult"), QStringLiteral("SendDate"), p);
+}
 
-qint64 waitingMail() { return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailWait")); }
-qint64 waitingSms() { return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms")); }
+qint64 waitingMail()
+{
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailWait"));
+}
+qint64 waitingSms()
+{
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms"));
+}
 
 qint64 incomingCalls(const QDate &day)
 {
@@ -71,10 +98,12 @@ Reward reward(qint64 n)
 QString greeting(const QString &userName, const QDateTime &now)
 {
     const int hour = now.time().hour();
-    const QString hello = hour < 12 ? QStringLiteral("早上好，") : hour < 18 ? QStringLiteral("下午好，") : QStringLiteral("晚上好，");
+    const QString hello = hour < 12   ? QStringLiteral("早上好，")
+                          : hour < 18 ? QStringLiteral("下午好，")
+                                      : QStringLiteral("晚上好，");
     static const QString days = QStringLiteral("日一二三四五六");
-    return hello + userName + QStringLiteral("　今天是") + Dates::display(now.date()) + QStringLiteral("，星期")
-        + days.at(now.date().dayOfWeek() % 7);
+    return hello + userName + QStringLiteral("　今天是") + Dates::display(now.date()) + QStringLiteral("，星期") +
+           days.at(now.date().dayOfWeek() % 7);
 }
 
 } // namespace DashboardCounts

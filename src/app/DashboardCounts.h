@@ -12,7 +12,7 @@ struct Period {
     QDate to; // inclusive
 };
 Period today(const QDate &day);
-Period week(const QDate &day);  // Monday to Sunday
+Period week(const QDate &day); // Monday to Sunday
 Period month(const QDate &day);
 
 qint64 customers(const Period &p);

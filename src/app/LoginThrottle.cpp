@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-qint64 LoginThrottle::waitMs(qint64 nowMs) const { return std::max<qint64>(0, m_blockedUntil - nowMs); }
+qint64 LoginThrottle::waitMs(qint64 nowMs) const
+{
+    return std::max<qint64>(0, m_blockedUntil - nowMs);
+}
 
 void LoginThrottle::failed(qint64 nowMs)
 {

@@ -40,8 +40,8 @@ QString hash(const QString &password)
         // The system generator is seeded from the kernel too; only used should OpenSSL's fail.
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
     }
-    return kPrefix + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
-        + QString::fromLatin1(derive(password, salt).toBase64());
+    return kPrefix + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
+           QString::fromLatin1(derive(password, salt).toBase64());
 }
 
 bool isHashed(const QString &stored)

@@ -53,7 +53,10 @@ Token read()
 }
 } // namespace
 
-QString filePath() { return AppHome::filePath(QStringLiteral("login.token")); }
+QString filePath()
+{
+    return AppHome::filePath(QStringLiteral("login.token"));
+}
 
 bool save(int userId)
 {
@@ -74,9 +77,15 @@ bool save(int userId)
     return true;
 }
 
-void forget() { QFile::remove(filePath()); }
+void forget()
+{
+    QFile::remove(filePath());
+}
 
-int rememberedUser() { return read().userId; }
+int rememberedUser()
+{
+    return read().userId;
+}
 
 bool valid(int userId)
 {
@@ -84,8 +93,8 @@ bool valid(int userId)
     if (t.userId < 0 || t.userId != userId || t.nonce.size() != 32 || t.mac.isEmpty())
         return false;
     const QByteArray expected = macFor(userId, t.nonce);
-    return !expected.isEmpty() && expected.size() == t.mac.size()
-        && CRYPTO_memcmp(expected.constData(), t.mac.constData(), size_t(expected.size())) == 0;
+    return !expected.isEmpty() && expected.size() == t.mac.size() &&
+           CRYPTO_memcmp(expected.constData(), t.mac.constData(), size_t(expected.size())) == 0;
 }
 
 } // namespace RememberedLogin

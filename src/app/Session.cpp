@@ -16,7 +16,10 @@ void setUser(int userId, const QString &userName)
     g_userName = userName;
 }
 
-void clear() { setUser(-1, QString()); }
+void clear()
+{
+    setUser(-1, QString());
+}
 
 int userId()
 {
@@ -30,6 +33,9 @@ QString userName()
     return g_userName;
 }
 
-bool loggedIn() { return userId() >= 0; }
+bool loggedIn()
+{
+    return userId() >= 0;
+}
 
 } // namespace Session

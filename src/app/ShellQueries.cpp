@@ -35,8 +35,8 @@ DefaultNode readDefaultNode()
 QList<int> customersByCardNo(const QString &cardNo)
 {
     QList<int> ids;
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomNo = ? ORDER BY CustomId"),
-                            {cardNo});
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomNo = ? ORDER BY CustomId"), {cardNo});
     while (q.next())
         ids << q.value(0).toInt();
     return ids;
@@ -70,7 +70,8 @@ VersionCheck checkVersionReminder(const QDate &today)
 
 int startCount()
 {
-    return IniFile(AppHome::filePath(QStringLiteral("StartInfo.ini"))).readInteger(QStringLiteral("Start"), QStringLiteral("Count"), 0);
+    return IniFile(AppHome::filePath(QStringLiteral("StartInfo.ini")))
+        .readInteger(QStringLiteral("Start"), QStringLiteral("Count"), 0);
 }
 
 int noteStart()

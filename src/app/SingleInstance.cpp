@@ -11,8 +11,8 @@ SingleInstance::SingleInstance(const QString &homeDir, QObject *parent)
     , m_lock(std::make_unique<QLockFile>(QDir(homeDir).filePath(QStringLiteral("tangyue-crm.lock"))))
 {
     const QByteArray key = QDir(homeDir).absolutePath().toUtf8() + '\n' + QByteArray::number(uint(getuid()));
-    m_serverName = QStringLiteral("tangyue-crm-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    m_serverName = QStringLiteral("tangyue-crm-") +
+                   QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
     m_lock->setStaleLockTime(0); // a lock whose process is gone is stale whatever its age
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }

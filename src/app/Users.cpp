@@ -7,7 +7,10 @@
 
 namespace Users {
 namespace {
-bool flagValue(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
+bool flagValue(const QVariant &v)
+{
+    return !v.isNull() && v.toInt() != 0;
+}
 
 User fromRow(const QSqlQuery &q)
 {
@@ -38,7 +41,10 @@ User find(int userId)
     return q.next() ? fromRow(q) : User{};
 }
 
-int count() { return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_User"))); }
+int count()
+{
+    return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_User")));
+}
 
 int managerCount()
 {
@@ -58,7 +64,8 @@ bool authenticate(int userId, const QString &password)
     if (!PasswordHash::verify(typed, secret))
         return false;
     if (!secret.isEmpty() && !PasswordHash::isHashed(secret))
-        Sql::run(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"), {PasswordHash::hash(typed), userId});
+        Sql::run(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"),
+                 {PasswordHash::hash(typed), userId});
     return true;
 }
 
@@ -78,8 +85,7 @@ ChangeResult changePassword(int userId, const QString &oldPassword, const QStrin
 bool nameTaken(const QString &name, int exceptId)
 {
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_User WHERE user_name = ? AND User_Id <> ?"),
-                      {name.trimmed(), exceptId})
-        > 0;
+                      {name.trimmed(), exceptId}) > 0;
 }
 
 int save(const User &user, PasswordChange change, const QString &newPassword)
@@ -94,7 +100,8 @@ int save(const User &user, PasswordChange change, const QString &newPassword)
     if (change != PasswordChange::Keep) {
         columns << QStringLiteral("user_Pass");
         const QString pw = newPassword.trimmed();
-        values << ((change == PasswordChange::Clear || pw.isEmpty()) ? Sql::nullText() : QVariant(PasswordHash::hash(pw)));
+        values << ((change == PasswordChange::Clear || pw.isEmpty()) ? Sql::nullText()
+                                                                     : QVariant(PasswordHash::hash(pw)));
     }
     if (user.id < 0) {
         QStringList marks;

@@ -15,7 +15,7 @@ struct User {
     QHash<QString, bool> flags; // "L1" ... "L18"; true = denied
 };
 
-QList<User> list(); // in the order they were added
+QList<User> list();    // in the order they were added
 User find(int userId); // id -1 when missing
 int count();
 // Users who may manage users (L11 not set).

@@ -8,8 +8,14 @@
 namespace CallerNumber {
 
 // Call kinds as the call log stores them.
-inline QString mobileCall() { return QStringLiteral("手机来电"); }
-inline QString landlineCall() { return QStringLiteral("座机来电"); }
+inline QString mobileCall()
+{
+    return QStringLiteral("手机来电");
+}
+inline QString landlineCall()
+{
+    return QStringLiteral("座机来电");
+}
 
 // Phones set to the UCS2 character set report "+8613..." as "002B00380036...". Only a text of four or more
 // characters whose length is a multiple of four and that decodes to a dialable number is taken as UCS2, so a

@@ -49,8 +49,8 @@ QList<Entry> entriesFor(const QString &mobile, const QString &telephone, const C
     if (!mobile.trimmed().isEmpty())
         addNumber(out, mobile, cities);
     // A telephone field may hold several numbers with words around them ("0512-6543210 转 8, 手机 139...").
-    static const QRegularExpression number(
-        QStringLiteral("\\+?[0-9\\x{FF10}-\\x{FF19}][0-9\\x{FF10}-\\x{FF19}\\-()\\x{FF08}\\x{FF09} ]*[0-9\\x{FF10}-\\x{FF19}]"));
+    static const QRegularExpression number(QStringLiteral(
+        "\\+?[0-9\\x{FF10}-\\x{FF19}][0-9\\x{FF10}-\\x{FF19}\\-()\\x{FF08}\\x{FF09} ]*[0-9\\x{FF10}-\\x{FF19}]"));
     for (auto it = number.globalMatch(telephone); it.hasNext();)
         addNumber(out, it.next().captured(), cities);
     return out;
@@ -67,10 +67,11 @@ int refresh(QSqlDatabase db, const CityTable &cities, const std::atomic_bool *st
     int done = 0;
     while (!(stop && *stop)) {
         Transaction tx(db);
-        QSqlQuery rows = Sql::exec(QStringLiteral("SELECT d.CustomId, c.mobileNo, c.ContactTel FROM "
-                                                  "(SELECT CustomId FROM S_CustomPhoneDirty ORDER BY CustomId LIMIT ?) d "
-                                                  "LEFT JOIN S_CustomInfo c ON c.CustomId = d.CustomId"),
-                                   {kChunk}, db);
+        QSqlQuery rows =
+            Sql::exec(QStringLiteral("SELECT d.CustomId, c.mobileNo, c.ContactTel FROM "
+                                     "(SELECT CustomId FROM S_CustomPhoneDirty ORDER BY CustomId LIMIT ?) d "
+                                     "LEFT JOIN S_CustomInfo c ON c.CustomId = d.CustomId"),
+                      {kChunk}, db);
         QSqlQuery remove(db);
         remove.prepare(QStringLiteral("DELETE FROM S_CustomPhone WHERE CustomId = ?"));
         QSqlQuery clean(db);
@@ -199,10 +200,11 @@ QList<qint64> find(const PhoneNumber::Parts &caller, int limit, QSqlDatabase db,
     const CustomerSearch::Where w = CustomerSearch::build(criteria, db);
     QVariantList bound = w.values;
     bound << limit;
-    q = Sql::exec(QStringLiteral("SELECT c.CustomId FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
-                                 "WHERE ") +
-                      w.sql + QStringLiteral(" ORDER BY c.CustomId LIMIT ?"),
-                  bound, db);
+    q = Sql::exec(
+        QStringLiteral("SELECT c.CustomId FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
+                       "WHERE ") +
+            w.sql + QStringLiteral(" ORDER BY c.CustomId LIMIT ?"),
+        bound, db);
     while (q.next())
         ids.append(q.value(0).toLongLong());
     return ids;

@@ -22,7 +22,8 @@ struct Entry {
     char kind = 'F';
     bool operator==(const Entry &) const = default;
 };
-QList<Entry> entriesFor(const QString &mobile, const QString &telephone, const CityTable &cities = CityTable::shipped());
+QList<Entry> entriesFor(const QString &mobile, const QString &telephone,
+                        const CityTable &cities = CityTable::shipped());
 
 // Brings the entries of changed customers up to date; returns how many customers were re-indexed. Works in
 // chunks of its own transactions, so a catch-up over a large file never holds the write lock for long; stops

@@ -78,7 +78,8 @@ IncomingCall IncomingCallService::handleIncomingNumber(const QString &number, co
             QString site = m_webSite;
             while (site.endsWith(QLatin1Char('/')))
                 site.chop(1);
-            call.webSearchUrl = site + QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(words));
+            call.webSearchUrl =
+                site + QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(words));
         }
     }
 
@@ -104,7 +105,8 @@ void IncomingCallService::requestPopup(const IncomingCall &call)
 {
     if (call.action == IncomingCall::Action::None && call.webSearchUrl.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, [this, call] { emit popupRequested(call); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, call] { emit popupRequested(call); }, Qt::QueuedConnection);
 }
 
 void IncomingCallService::assignCustomer(qint64 logId, qint64 customId)

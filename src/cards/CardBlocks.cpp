@@ -50,7 +50,10 @@ std::optional<qint64> uses(const QString &block)
     return n;
 }
 
-bool isAllZero(const QString &block) { return block == QString(32, QLatin1Char('0')); }
+bool isAllZero(const QString &block)
+{
+    return block == QString(32, QLatin1Char('0'));
+}
 
 bool isWellFormed(const QString &block)
 {
@@ -64,7 +67,8 @@ bool isWellFormed(const QString &block)
 
 QString infoBlock(const QDate &topUp, const std::optional<QDate> &expiry)
 {
-    const QString end = expiry && expiry->isValid() ? expiry->toString(QStringLiteral("yyMMdd")) : QStringLiteral("FFFFFF");
+    const QString end =
+        expiry && expiry->isValid() ? expiry->toString(QStringLiteral("yyMMdd")) : QStringLiteral("FFFFFF");
     return topUp.toString(QStringLiteral("yyMMdd")) + end + Zeros20;
 }
 
@@ -79,12 +83,15 @@ Expiry expiryOf(const QString &info)
     return e;
 }
 
-QDate topUpDateOf(const QString &info) { return yymmdd(info.left(6)); }
+QDate topUpDateOf(const QString &info)
+{
+    return yymmdd(info.left(6));
+}
 
 QString stampBlock(const QDateTime &when, const QString &valueBlock)
 {
-    return when.toString(QStringLiteral("yyMMddHHmmss")) + valueBlock.left(18).leftJustified(18, QLatin1Char('0'), true) +
-           QStringLiteral("00");
+    return when.toString(QStringLiteral("yyMMddHHmmss")) +
+           valueBlock.left(18).leftJustified(18, QLatin1Char('0'), true) + QStringLiteral("00");
 }
 
 bool stampCommits(const QString &stamp, const QString &valueBlock)

@@ -1,20 +1,26 @@
 #include "CardDesk.h"
 
 #include "cards/CardKey.h"
-#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 namespace CardDesk {
 
-std::unique_ptr<CardReader> reader() { return std::make_unique<CardReader>(CardLink::instance(), CardKey::keyA()); }
+std::unique_ptr<CardReader> reader()
+{
+    return std::make_unique<CardReader>(CardLink::instance(), CardKey::keyA());
+}
 
 void setCardBusy(bool on)
 {
     DeviceHub::instance().updateState([on](CommState &s) { s.cardBusy = on; });
 }
 
-bool isCardBusy() { return DeviceHub::instance().state().cardBusy; }
+bool isCardBusy()
+{
+    return DeviceHub::instance().state().cardBusy;
+}
 
 QString notReadyText()
 {

@@ -15,10 +15,16 @@ bool isKey(const QString &key)
     static const QRegularExpression hex12(QStringLiteral("^[0-9A-Fa-f]{12}$"));
     return hex12.match(key).hasMatch();
 }
-IniFile file() { return IniFile(AppHome::filePath(QStringLiteral("CardKey.ini"))); }
+IniFile file()
+{
+    return IniFile(AppHome::filePath(QStringLiteral("CardKey.ini")));
+}
 } // namespace
 
-QString defaultKey() { return QStringLiteral("5A3C9E1B7D20"); }
+QString defaultKey()
+{
+    return QStringLiteral("5A3C9E1B7D20");
+}
 
 QString keyA()
 {

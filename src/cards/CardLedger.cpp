@@ -32,8 +32,8 @@ QString CardLedger::flagText(int flag)
 CardLedger::Balance CardLedger::balance(qint64 customId)
 {
     Balance b;
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT RemainMoney, RemainCount FROM S_CustomInfo WHERE CustomId = ?"),
-                            {customId});
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT RemainMoney, RemainCount FROM S_CustomInfo WHERE CustomId = ?"), {customId});
     if (q.next()) {
         b.found = true;
         b.fen = Money::toFen(q.value(0).toDouble());
@@ -43,8 +43,8 @@ CardLedger::Balance CardLedger::balance(qint64 customId)
 }
 
 namespace {
-void writeLog(qint64 customId, int flag, const QString &time, qint64 oldFen, qint64 newFen, qint64 oldUses, qint64 newUses,
-              int oldKind = -1, int newKind = -1)
+void writeLog(qint64 customId, int flag, const QString &time, qint64 oldFen, qint64 newFen, qint64 oldUses,
+              qint64 newUses, int oldKind = -1, int newKind = -1)
 {
     const auto kind = [](int k) { return k < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(k); };
     Sql::run(QStringLiteral("INSERT INTO S_MoneyLog (LogFlag, LogTime, OldMoney, NewMoney, OldCounter, NewCounter, "
@@ -61,8 +61,8 @@ bool CardLedger::save(const Change &c, QString *error)
         const Balance record = balance(c.customId);
         if (!record.found)
             throw DbError(QStringLiteral("客户不存在。"));
-        const QString time = (c.when.isValid() ? c.when : QDateTime::currentDateTime())
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString time =
+            (c.when.isValid() ? c.when : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         int changed;
         int oldKind = -1, newKind = -1;
         if (c.flag == Cancelled) {
@@ -72,20 +72,23 @@ bool CardLedger::save(const Change &c, QString *error)
                 Sql::scalar(QStringLiteral("SELECT AlarmContent FROM S_CustomInfo WHERE CustomId = ?"), {c.customId})
                     .toString());
             newKind = oldKind >= 1 && oldKind <= 3 ? 0 : oldKind;
-            changed = Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ?, MyField12 = ?, "
-                                              "AlarmContent = ? WHERE CustomId = ?"),
-                               {Money::fromFen(c.newFen), c.newUses, QString(QLatin1String("")),
-                                CustomerRules::cardKinds().at(newKind), c.customId});
+            changed =
+                Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ?, MyField12 = ?, "
+                                        "AlarmContent = ? WHERE CustomId = ?"),
+                         {Money::fromFen(c.newFen), c.newUses, QString(QLatin1String("")),
+                          CustomerRules::cardKinds().at(newKind), c.customId});
         } else if (c.flag == TopUp || c.flag == TopUpDebit) {
             const QVariant end = c.expiry && c.expiry->isValid()
                                      ? QVariant(c.expiry->toString(QStringLiteral("yyyy-MM-dd")))
                                      : Sql::nullText();
-            changed = Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ?, MyField12 = ?, "
-                                              "endDate = ? WHERE CustomId = ?"),
-                               {Money::fromFen(c.newFen), c.newUses, c.cardNo, end, c.customId});
+            changed =
+                Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ?, MyField12 = ?, "
+                                        "endDate = ? WHERE CustomId = ?"),
+                         {Money::fromFen(c.newFen), c.newUses, c.cardNo, end, c.customId});
         } else {
-            changed = Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ? WHERE CustomId = ?"),
-                               {Money::fromFen(c.newFen), c.newUses, c.customId});
+            changed =
+                Sql::run(QStringLiteral("UPDATE S_CustomInfo SET RemainMoney = ?, RemainCount = ? WHERE CustomId = ?"),
+                         {Money::fromFen(c.newFen), c.newUses, c.customId});
         }
         if (changed != 1)
             throw DbError(QStringLiteral("客户不存在。"));

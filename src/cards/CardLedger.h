@@ -9,16 +9,24 @@
 class CardLedger
 {
 public:
-    enum Flag { Cancelled = -1, Edited = 1, TopUp = 2, AutoDeduct = 3, CardDeduct = 4, NoCardDeduct = 5, TopUpDebit = 6 };
+    enum Flag {
+        Cancelled = -1,
+        Edited = 1,
+        TopUp = 2,
+        AutoDeduct = 3,
+        CardDeduct = 4,
+        NoCardDeduct = 5,
+        TopUpDebit = 6
+    };
 
     struct Change {
         qint64 customId = 0;
         int flag = TopUp;
         qint64 oldFen = 0, newFen = 0; // the card's money before and after
         qint64 oldUses = 0, newUses = 0;
-        QString cardNo;                 // top-ups (2, 6) also issue the card and set the expiry
-        std::optional<QDate> expiry;    // none: never expires
-        QDateTime when;                 // invalid: now
+        QString cardNo;              // top-ups (2, 6) also issue the card and set the expiry
+        std::optional<QDate> expiry; // none: never expires
+        QDateTime when;              // invalid: now
     };
 
     static QString flagText(int flag);

@@ -10,7 +10,7 @@
 namespace CardLogQuery {
 
 struct Filter {
-    std::optional<QDate> from, to; // whole days
+    std::optional<QDate> from, to;  // whole days
     std::optional<qint64> customId; // none: every member
 };
 

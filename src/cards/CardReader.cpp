@@ -7,7 +7,9 @@
 using namespace CardBlocks;
 
 CardReader::CardReader(CardTransport *transport, const QString &keyA, std::function<void(int)> pause)
-    : m_transport(transport), m_key(keyA.toUpper()), m_pause(std::move(pause))
+    : m_transport(transport)
+    , m_key(keyA.toUpper())
+    , m_pause(std::move(pause))
 {
     if (!m_pause)
         m_pause = [](int ms) { QThread::msleep(ms); };
@@ -23,7 +25,10 @@ bool CardReader::transact(const QByteArray &frameHex, int replyLength, QString *
     return r.ok;
 }
 
-void CardReader::signal(int code) { transact("020B" + sectorHex(code).toLatin1(), 2); }
+void CardReader::signal(int code)
+{
+    transact("020B" + sectorHex(code).toLatin1(), 2);
+}
 
 void CardReader::errorSignal()
 {
@@ -34,7 +39,10 @@ void CardReader::errorSignal()
     }
 }
 
-void CardReader::stopDetection() { transact("0115", 2); }
+void CardReader::stopDetection()
+{
+    transact("0115", 2);
+}
 
 void CardReader::restartDetection()
 {
@@ -73,8 +81,7 @@ bool CardReader::readBlock(int sector, int block, QString *hex, QString *error)
 bool CardReader::writeBlock(int sector, int block, const QString &hex, QString *error)
 {
     const QByteArray b = sectorHex(block).toLatin1();
-    if (isWellFormed(hex) &&
-        transact("16212660" + sectorHex(sector).toLatin1() + b + b + hex.toLatin1(), 2, error))
+    if (isWellFormed(hex) && transact("16212660" + sectorHex(sector).toLatin1() + b + b + hex.toLatin1(), 2, error))
         return true;
     if (!isWellFormed(hex))
         *error = QStringLiteral("无效的数据块。");

@@ -20,10 +20,9 @@ public:
     explicit CardReader(CardTransport *transport, const QString &keyA, std::function<void(int)> pause = {});
 
     // Success or the reader's error text.
-    bool transact(const QByteArray &frameHex, int replyLength, QString *error = nullptr,
-                  QByteArray *reply = nullptr);
+    bool transact(const QByteArray &frameHex, int replyLength, QString *error = nullptr, QByteArray *reply = nullptr);
     void signal(int code);
-    void errorSignal(); // three short beeps
+    void errorSignal();      // three short beeps
     void stopDetection();    // before a window works with the card
     void restartDetection(); // when it is done
     std::optional<QString> serial(QString *error);
@@ -32,8 +31,7 @@ public:
     std::optional<Contents> read(QString *error, QString *repair = nullptr);
     // Writes info (when given), the value, the stamp that commits it, then the copy. The stamp is the point
     // of no return: before it the old value still stands on the card and the write fails.
-    bool writeValue(const std::optional<QString> &info, const QString &value, const QDateTime &when,
-                    QString *error);
+    bool writeValue(const std::optional<QString> &info, const QString &value, const QDateTime &when, QString *error);
 
     static QString sectorHex(int n) { return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper(); }
 

@@ -12,7 +12,9 @@ const QString AutoKind = QStringLiteral("刷卡自动扣金额和次数");
 const QString SaleKind = QStringLiteral("销售时手动扣卡金额和次数");
 } // namespace
 
-CardSwipe::CardSwipe(CardReader *reader, std::function<QDate()> today) : m_reader(reader), m_today(std::move(today))
+CardSwipe::CardSwipe(CardReader *reader, std::function<QDate()> today)
+    : m_reader(reader)
+    , m_today(std::move(today))
 {
     if (!m_today)
         m_today = [] { return QDate::currentDate(); };
@@ -33,13 +35,14 @@ CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
     };
     QList<Row> rows;
     try {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId, AlarmContent, RemainMoney, RemainCount, realDef1, intDef "
-                                               "FROM S_CustomInfo WHERE MyField12 = ?"),
-                                {serial});
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT CustomId, AlarmContent, RemainMoney, RemainCount, realDef1, intDef "
+                                     "FROM S_CustomInfo WHERE MyField12 = ?"),
+                      {serial});
         while (q.next()) {
             out.holders << q.value(0).toLongLong();
             rows.append(Row{q.value(0).toLongLong(), q.value(1).toString(), Money::toFen(q.value(2).toDouble()),
-                         q.value(3).toLongLong(), Money::toFen(q.value(4).toDouble()), q.value(5).toLongLong()});
+                            q.value(3).toLongLong(), Money::toFen(q.value(4).toDouble()), q.value(5).toLongLong()});
         }
     } catch (const DbError &e) {
         out.messages << e.message();
@@ -90,7 +93,8 @@ void CardSwipe::autoDeduct(qint64 customId, const QString &kind, const QString &
     }
     QString diff;
     if (recordFen != *cardFen)
-        diff += QStringLiteral("数据库中的目前金额：%1，卡中金额：%2\r\n\r\n").arg(Money::format(recordFen), Money::format(*cardFen));
+        diff += QStringLiteral("数据库中的目前金额：%1，卡中金额：%2\r\n\r\n")
+                    .arg(Money::format(recordFen), Money::format(*cardFen));
     if (recordUses != *cardUses)
         diff += QStringLiteral("数据库中的目前次数：%1，卡中次数：%2\r\n\r\n").arg(recordUses).arg(*cardUses);
     if (!diff.isEmpty()) {

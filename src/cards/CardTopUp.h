@@ -35,7 +35,10 @@ public:
         qint64 addUses = 0;
     };
 
-    explicit CardTopUp(CardReader *reader) : m_reader(reader) {}
+    explicit CardTopUp(CardReader *reader)
+        : m_reader(reader)
+    {
+    }
 
     // Reads the card on the reader for this customer; nothing with the text to show.
     std::optional<Check> check(const Customer &customer, QString *error);

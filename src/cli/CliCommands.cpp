@@ -71,7 +71,8 @@ int run(QStringList arguments)
         out << DataModule::programVersion() << Qt::endl;
         return 0;
     }
-    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("help")) {
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
+        arguments.first() == QLatin1String("help")) {
         usage(arguments.isEmpty() ? err : out);
         return arguments.isEmpty() ? 2 : 0;
     }

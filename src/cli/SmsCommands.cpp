@@ -14,7 +14,8 @@
 namespace CliCommands {
 namespace {
 
-const char *const Usage = "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]";
+const char *const Usage =
+    "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]";
 
 struct Options {
     bool once = false;
@@ -89,7 +90,8 @@ int runQueue(Context &c)
         try {
             const QList<SmsQueue::QueuedSms> unknown = SmsQueue::unknownState();
             if (!unknown.isEmpty())
-                c.out << QStringLiteral("有%1条短信发送状态未知，不会自动重发，请在待发箱中处理。").arg(unknown.size()) << Qt::endl;
+                c.out << QStringLiteral("有%1条短信发送状态未知，不会自动重发，请在待发箱中处理。").arg(unknown.size())
+                      << Qt::endl;
         } catch (const DbError &e) {
             c.err << e.message() << Qt::endl;
             return 1;
@@ -155,8 +157,9 @@ int runQueue(Context &c)
 void registerSmsCommands()
 {
     add(QStringLiteral("sms-queue"),
-        QStringLiteral("sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "
-                       "through the phone"),
+        QStringLiteral(
+            "sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "
+            "through the phone"),
         [](Context &c) {
             if (c.args.value(0) == QLatin1String("run"))
                 return runQueue(c);

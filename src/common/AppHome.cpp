@@ -49,7 +49,10 @@ QString path()
     return g_home + QLatin1Char('/');
 }
 
-QString filePath(const QString &name) { return path() + name; }
+QString filePath(const QString &name)
+{
+    return path() + name;
+}
 
 QString shippedFile(const QString &name)
 {

@@ -4,14 +4,20 @@
 
 namespace Dates {
 
-QString toStorage(const QDate &date) { return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString toStorage(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
 
 QString toStorage(const QDateTime &dateTime)
 {
     return dateTime.isValid() ? dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QString display(const QDate &date) { return date.isValid() ? date.toString(QStringLiteral("yyyy-M-d")) : QString(); }
+QString display(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-M-d")) : QString();
+}
 
 QString display(const QDateTime &dateTime)
 {
@@ -20,8 +26,8 @@ QString display(const QDateTime &dateTime)
 
 QDateTime parseDateTime(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})[-/.年]?(\\d{1,2})[-/.月]?(\\d{1,2})日?(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?(?:\\.\\d+)?)?\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})[-/.年]?(\\d{1,2})[-/.月]?(\\d{1,2})日?(?:[ "
+                                                      "T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?(?:\\.\\d+)?)?\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};
@@ -38,14 +44,35 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime(date, time);
 }
 
-QDate parseDate(const QString &text) { return parseDateTime(text).date(); }
+QDate parseDate(const QString &text)
+{
+    return parseDateTime(text).date();
+}
 
-QDate weekStart(const QDate &date) { return date.addDays(1 - date.dayOfWeek()); }
-QDate weekEnd(const QDate &date) { return date.addDays(7 - date.dayOfWeek()); }
-QDate monthStart(const QDate &date) { return QDate(date.year(), date.month(), 1); }
-QDate monthEnd(const QDate &date) { return QDate(date.year(), date.month(), date.daysInMonth()); }
+QDate weekStart(const QDate &date)
+{
+    return date.addDays(1 - date.dayOfWeek());
+}
+QDate weekEnd(const QDate &date)
+{
+    return date.addDays(7 - date.dayOfWeek());
+}
+QDate monthStart(const QDate &date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+QDate monthEnd(const QDate &date)
+{
+    return QDate(date.year(), date.month(), date.daysInMonth());
+}
 
-QString dayStart(const QDate &date) { return toStorage(date); }
-QString nextDayStart(const QDate &date) { return toStorage(date.addDays(1)); }
+QString dayStart(const QDate &date)
+{
+    return toStorage(date);
+}
+QString nextDayStart(const QDate &date)
+{
+    return toStorage(date.addDays(1));
+}
 
 } // namespace Dates

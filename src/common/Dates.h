@@ -7,10 +7,10 @@
 // Dates are stored as ISO text so that they compare as text, and shown in the short form yyyy-M-d.
 namespace Dates {
 
-QString toStorage(const QDate &date);          // yyyy-MM-dd
-QString toStorage(const QDateTime &dateTime);  // yyyy-MM-dd HH:mm:ss
-QString display(const QDate &date);            // yyyy-M-d
-QString display(const QDateTime &dateTime);    // yyyy-M-d H:mm:ss
+QString toStorage(const QDate &date);         // yyyy-MM-dd
+QString toStorage(const QDateTime &dateTime); // yyyy-MM-dd HH:mm:ss
+QString display(const QDate &date);           // yyyy-M-d
+QString display(const QDateTime &dateTime);   // yyyy-M-d H:mm:ss
 
 // Reads what users and older files write: yyyy-M-d, yyyy-MM-dd, yyyy/M/d, yyyyMMdd, each optionally
 // followed by a time. An invalid date on anything else.

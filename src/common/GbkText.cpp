@@ -53,8 +53,8 @@ bool fromUnicode(const QString &text, Charset charset, bool strict, QByteArray *
     const int cap = UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(conv.get()));
     out->resize(cap);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(conv.get(), out->data(), cap,
-                                      reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    const int32_t n = ucnv_fromUChars(conv.get(), out->data(), cap, reinterpret_cast<const UChar *>(text.utf16()),
+                                      text.size(), &status);
     if (U_FAILURE(status)) {
         out->clear();
         return false;
@@ -90,8 +90,14 @@ QString decode(const QByteArray &bytes, Charset charset)
     return out;
 }
 
-QByteArray toGbk(const QString &text) { return encode(text, Charset::Gbk); }
-QString fromGbk(const QByteArray &bytes) { return decode(bytes, Charset::Gbk); }
+QByteArray toGbk(const QString &text)
+{
+    return encode(text, Charset::Gbk);
+}
+QString fromGbk(const QByteArray &bytes)
+{
+    return decode(bytes, Charset::Gbk);
+}
 
 QString decodeAuto(const QByteArray &bytes)
 {

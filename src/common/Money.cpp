@@ -46,9 +46,15 @@ qint64 toFen(double yuan)
     return static_cast<qint64>(yuan >= 0 ? std::floor(yuan * 100 + 0.5) : std::ceil(yuan * 100 - 0.5));
 }
 
-double fromFen(qint64 fen) { return static_cast<double>(fen) / 100.0; }
+double fromFen(qint64 fen)
+{
+    return static_cast<double>(fen) / 100.0;
+}
 
-double round(double yuan) { return fromFen(toFen(yuan)); }
+double round(double yuan)
+{
+    return fromFen(toFen(yuan));
+}
 
 QString format(qint64 fen)
 {

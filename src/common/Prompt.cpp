@@ -9,9 +9,15 @@ Prompt *g_prompt = nullptr;
 QAtomicInt g_hold;
 } // namespace
 
-Prompt &Prompt::instance() { return g_prompt ? *g_prompt : g_loggingPrompt; }
+Prompt &Prompt::instance()
+{
+    return g_prompt ? *g_prompt : g_loggingPrompt;
+}
 
-void Prompt::install(Prompt *prompt) { g_prompt = prompt; }
+void Prompt::install(Prompt *prompt)
+{
+    g_prompt = prompt;
+}
 
 Prompt::Answer Prompt::run(Icon icon, const QString &caption, const QString &text, const QList<Answer> &buttons)
 {
@@ -21,9 +27,18 @@ Prompt::Answer Prompt::run(Icon icon, const QString &caption, const QString &tex
     return answer;
 }
 
-void Prompt::info(const QString &text, const QString &caption) { run(Icon::Information, caption, text, {Ok}); }
-void Prompt::warning(const QString &text, const QString &caption) { run(Icon::Warning, caption, text, {Ok}); }
-void Prompt::error(const QString &text, const QString &caption) { run(Icon::Error, caption, text, {Ok}); }
+void Prompt::info(const QString &text, const QString &caption)
+{
+    run(Icon::Information, caption, text, {Ok});
+}
+void Prompt::warning(const QString &text, const QString &caption)
+{
+    run(Icon::Warning, caption, text, {Ok});
+}
+void Prompt::error(const QString &text, const QString &caption)
+{
+    run(Icon::Error, caption, text, {Ok});
+}
 
 bool Prompt::ask(const QString &text, const QString &caption)
 {
@@ -48,7 +63,16 @@ Prompt::Answer LoggingPrompt::show(Icon icon, const QString &caption, const QStr
 }
 
 namespace ReminderHold {
-bool active() { return g_hold.loadRelaxed() > 0; }
-void acquire() { g_hold.ref(); }
-void release() { g_hold.deref(); }
+bool active()
+{
+    return g_hold.loadRelaxed() > 0;
+}
+void acquire()
+{
+    g_hold.ref();
+}
+void release()
+{
+    g_hold.deref();
+}
 } // namespace ReminderHold

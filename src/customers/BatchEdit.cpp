@@ -10,16 +10,20 @@
 
 namespace {
 
-bool forbidden(const char *code) { return DataModule::instance().isForbidden(QLatin1String(code)); }
+bool forbidden(const char *code)
+{
+    return DataModule::instance().isForbidden(QLatin1String(code));
+}
 
 } // namespace
 
 const QSet<QString> &BatchEdit::cardColumns()
 {
-    static const QSet<QString> cols{QStringLiteral("alarmcontent"), QStringLiteral("remainmoney"), QStringLiteral("remaincount"),
-                                    QStringLiteral("supplymoney"),  QStringLiteral("nowpoint"),    QStringLiteral("totalpoint"),
-                                    QStringLiteral("realdef1"),     QStringLiteral("intdef"),      QStringLiteral("myfield12"),
-                                    QStringLiteral("cardpass"),     QStringLiteral("enddate")};
+    static const QSet<QString> cols{
+        QStringLiteral("alarmcontent"), QStringLiteral("remainmoney"), QStringLiteral("remaincount"),
+        QStringLiteral("supplymoney"),  QStringLiteral("nowpoint"),    QStringLiteral("totalpoint"),
+        QStringLiteral("realdef1"),     QStringLiteral("intdef"),      QStringLiteral("myfield12"),
+        QStringLiteral("cardpass"),     QStringLiteral("enddate")};
     return cols;
 }
 
@@ -57,7 +61,8 @@ QString BatchEdit::canonical(const QString &column) const
 
 qint64 BatchEdit::customId(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(canonical(QStringLiteral("CustomId"))).toLongLong() : 0;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(canonical(QStringLiteral("CustomId"))).toLongLong()
+                                           : 0;
 }
 
 QVariant BatchEdit::value(int row, const QString &column) const
@@ -89,7 +94,10 @@ bool BatchEdit::isEditable(const QString &column) const
     return !(forbidden("L18") && cardColumns().contains(col.toLower()));
 }
 
-bool BatchEdit::canSave() const { return !forbidden("L2"); }
+bool BatchEdit::canSave() const
+{
+    return !forbidden("L2");
+}
 
 bool BatchEdit::setValue(int row, const QString &column, const QVariant &value)
 {

@@ -42,6 +42,6 @@ private:
     QString canonical(const QString &column) const;
 
     QStringList m_columns;
-    QList<QVariantMap> m_rows;                // loaded values by column name
-    QHash<int, QVariantMap> m_changes;        // row -> column -> new value
+    QList<QVariantMap> m_rows;         // loaded values by column name
+    QHash<int, QVariantMap> m_changes; // row -> column -> new value
 };

@@ -88,12 +88,14 @@ CustomerSearch::Where CustomerSearch::build(const Criteria &criteria, QSqlDataba
             ors << QStringLiteral("c.") + col + QStringLiteral(" LIKE ?") + QLatin1String(Sql::likeEscape());
             w.values << Sql::likeContains(value);
         }
-        conds << (ors.size() == 1 ? ors.first() : QStringLiteral("(") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
+        conds << (ors.size() == 1 ? ors.first()
+                                  : QStringLiteral("(") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")"));
         if (fts && CustomerSearchSchema::indexable(value))
             indexed.append({columns, value});
     }
     if (!indexed.isEmpty()) {
-        conds.prepend(QStringLiteral("c.CustomId IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(CustomerSearchSchema::ftsTable()));
+        conds.prepend(QStringLiteral("c.CustomId IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)")
+                          .arg(CustomerSearchSchema::ftsTable()));
         w.values.prepend(CustomerSearchSchema::ftsQuery(indexed));
     }
 

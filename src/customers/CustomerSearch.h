@@ -40,13 +40,13 @@ public:
 
     struct Criteria {
         QList<QPair<Text, QString>> texts;
-        QString sex;                  // exact
-        QDate registeredFrom;         // 登记日期自 (inclusive), invalid when not ticked
-        QDate registeredTo;           // 至 (the whole day included)
-        QStringList myFields;         // MyField1 ... MyField9 by position; empty entries are ignored
+        QString sex;          // exact
+        QDate registeredFrom; // 登记日期自 (inclusive), invalid when not ticked
+        QDate registeredTo;   // 至 (the whole day included)
+        QStringList myFields; // MyField1 ... MyField9 by position; empty entries are ignored
         Only only = Only::All;
-        int notContactedDays = 0;     // the days limit for Only::NotContacted (no narrowing below 1)
-        bool onlyExpired = false;     // endDate before today (replaces everything else, as its label does)
+        int notContactedDays = 0; // the days limit for Only::NotContacted (no narrowing below 1)
+        bool onlyExpired = false; // endDate before today (replaces everything else, as its label does)
         QDate today = QDate::currentDate();
 
         void set(Text field, const QString &value) { texts.append({field, value}); }

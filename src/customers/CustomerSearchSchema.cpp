@@ -5,11 +5,20 @@
 
 namespace CustomerSearchSchema {
 
-const QStringList &indexedColumns() { return SchemaDefs::customerSearchIndex().columns; }
+const QStringList &indexedColumns()
+{
+    return SchemaDefs::customerSearchIndex().columns;
+}
 
-QString ftsTable() { return SchemaDefs::customerSearchIndex().name; }
+QString ftsTable()
+{
+    return SchemaDefs::customerSearchIndex().name;
+}
 
-bool indexable(const QString &text) { return text.toUcs4().size() >= 3; }
+bool indexable(const QString &text)
+{
+    return text.toUcs4().size() >= 3;
+}
 
 QString ftsQuery(const QList<QPair<QStringList, QString>> &terms)
 {
@@ -22,8 +31,14 @@ QString ftsQuery(const QList<QPair<QStringList, QString>> &terms)
     return parts.join(QStringLiteral(" AND "));
 }
 
-bool usesFts(QSqlDatabase db) { return Db::dialect(db).usesFtsIndex(); }
+bool usesFts(QSqlDatabase db)
+{
+    return Db::dialect(db).usesFtsIndex();
+}
 
-QString ownerColumn() { return SchemaDefs::stagingOwnerColumn(); }
+QString ownerColumn()
+{
+    return SchemaDefs::stagingOwnerColumn();
+}
 
 } // namespace CustomerSearchSchema

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QString>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
+#include <QString>
 #include <QStringList>
 
 #include "data/Db.h"

@@ -14,7 +14,8 @@ namespace {
 
 Where single(const QString &column)
 {
-    return {QStringLiteral("c.%1 IN (SELECT %1 FROM S_CustomInfo WHERE %1 <> '' GROUP BY %1 HAVING COUNT(*) > 1)").arg(column),
+    return {QStringLiteral("c.%1 IN (SELECT %1 FROM S_CustomInfo WHERE %1 <> '' GROUP BY %1 HAVING COUNT(*) > 1)")
+                .arg(column),
             {{column, false}}};
 }
 
@@ -64,7 +65,9 @@ void apply(PagedQueryModel &model, Kind kind)
     QStringList qualified;
     for (const QString &c : columns)
         qualified << QStringLiteral("c.") + c;
-    const QString lhs = qualified.size() == 1 ? qualified.first() : QStringLiteral("(") + qualified.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QString lhs = qualified.size() == 1
+                            ? qualified.first()
+                            : QStringLiteral("(") + qualified.join(QStringLiteral(", ")) + QStringLiteral(")");
     model.setFilter(QStringLiteral("%1 IN (SELECT %2 FROM %3)").arg(lhs, valueList, table));
     model.setSortKeys(w.sort);
 }

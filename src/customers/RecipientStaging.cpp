@@ -14,10 +14,12 @@ namespace {
 
 constexpr int kChunk = 500; // ids bound per statement
 
-QString marks(int n) { return QStringLiteral("?,").repeated(n).chopped(1); }
+QString marks(int n)
+{
+    return QStringLiteral("?,").repeated(n).chopped(1);
+}
 
-template <typename Fn>
-void forChunks(const QList<qint64> &ids, Fn fn)
+template <typename Fn> void forChunks(const QList<qint64> &ids, Fn fn)
 {
     for (qsizetype i = 0; i < ids.size(); i += kChunk) {
         const QList<qint64> part = ids.mid(i, kChunk);
@@ -48,7 +50,10 @@ QString owner()
     return user + QLatin1Char('@') + QSysInfo::machineHostName();
 }
 
-QString ownerCondition() { return CustomerSearchSchema::ownerColumn() + QStringLiteral(" = ?"); }
+QString ownerCondition()
+{
+    return CustomerSearchSchema::ownerColumn() + QStringLiteral(" = ?");
+}
 
 Result stageSms(const QList<qint64> &customIds)
 {
@@ -62,11 +67,12 @@ Result stageSms(const QList<qint64> &customIds)
         QVariantList insertValues{me};
         insertValues << values;
         r.added += Sql::run(
-            QStringLiteral("INSERT INTO Temp_Ready_sms (%1, MobileNo, CustomName, MobileType, CustomPosition, CustomSex, "
-                           "StrDef1, NodeName) "
-                           "SELECT ?, c.mobileNo, c.CustomName, c.MobileType, c.CustomPosition, c.CustomSex, c.MyField10, "
-                           "t.nodeName FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
-                           "WHERE c.CustomId IN (%2) AND trim(c.mobileNo) <> '' ORDER BY c.CustomId")
+            QStringLiteral(
+                "INSERT INTO Temp_Ready_sms (%1, MobileNo, CustomName, MobileType, CustomPosition, CustomSex, "
+                "StrDef1, NodeName) "
+                "SELECT ?, c.mobileNo, c.CustomName, c.MobileType, c.CustomPosition, c.CustomSex, c.MyField10, "
+                "t.nodeName FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
+                "WHERE c.CustomId IN (%2) AND trim(c.mobileNo) <> '' ORDER BY c.CustomId")
                 .arg(CustomerSearchSchema::ownerColumn(), in),
             insertValues);
         r.skipped += int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId IN (%1) AND "
@@ -111,7 +117,8 @@ Result stageMail(const QList<qint64> &customIds)
 
 void addMailRecipient(qint64 customId)
 {
-    Sql::run(QStringLiteral("INSERT INTO S_GroupEmailTemp (%1, customId) VALUES (?, ?)").arg(CustomerSearchSchema::ownerColumn()),
+    Sql::run(QStringLiteral("INSERT INTO S_GroupEmailTemp (%1, customId) VALUES (?, ?)")
+                 .arg(CustomerSearchSchema::ownerColumn()),
              {owner(), customId});
 }
 
@@ -129,7 +136,8 @@ int stagedSmsCount()
 
 int stagedMailCount()
 {
-    return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE ") + ownerCondition(), {owner()}));
+    return int(
+        Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE ") + ownerCondition(), {owner()}));
 }
 
 } // namespace RecipientStaging

@@ -126,11 +126,20 @@ void DataModule::loadRights(int userId)
     }
 }
 
-bool DataModule::isForbidden(const QString &code) const { return m_rights.value(code.toUpper(), false); }
+bool DataModule::isForbidden(const QString &code) const
+{
+    return m_rights.value(code.toUpper(), false);
+}
 
-void DataModule::execSQL(const QString &sql, const QVariantList &values) const { Sql::run(sql, values); }
+void DataModule::execSQL(const QString &sql, const QVariantList &values) const
+{
+    Sql::run(sql, values);
+}
 
-double DataModule::RoundMoney(double value) { return Money::round(value); }
+double DataModule::RoundMoney(double value)
+{
+    return Money::round(value);
+}
 
 bool DataModule::tryDatabase(const QString &testPath, const QString &fallbackPath, bool *connected)
 {
@@ -174,7 +183,10 @@ void DataModule::reloadComSetup()
     }
 }
 
-QVariant DataModule::comSetup(const QString &column) const { return m_comSetup.value(column.toLower()); }
+QVariant DataModule::comSetup(const QString &column) const
+{
+    return m_comSetup.value(column.toLower());
+}
 
 void DataModule::reloadDefaultSort()
 {

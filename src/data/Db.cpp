@@ -129,6 +129,9 @@ QString probe(const QString &path)
     return error;
 }
 
-const Dialect &dialect(const QSqlDatabase &db) { return Dialect::forDriver(db.driverName()); }
+const Dialect &dialect(const QSqlDatabase &db)
+{
+    return Dialect::forDriver(db.driverName());
+}
 
 } // namespace Db

@@ -195,9 +195,10 @@ public:
                 out << prefix + c;
             return out.join(QStringLiteral(", "));
         };
-        const QString create = QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', "
-                                              "tokenize='trigram')")
-                                   .arg(ix.name, cols, ix.table, ix.key);
+        const QString create =
+            QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', "
+                           "tokenize='trigram')")
+                .arg(ix.name, cols, ix.table, ix.key);
         const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.%3, %4);")
                                       .arg(ix.name, cols, ix.key, prefixed(QStringLiteral("new.")));
         const QString deleteOld = QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', old.%3, %4);")
@@ -230,7 +231,8 @@ public:
             runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
         runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
         runOrThrow(db, create);
-        runOrThrow(db, QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %2 FROM %4").arg(ix.name, cols, ix.key, ix.table));
+        runOrThrow(
+            db, QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %2 FROM %4").arg(ix.name, cols, ix.key, ix.table));
         for (const QString &sql : triggers)
             runOrThrow(db, sql);
     }
@@ -356,7 +358,8 @@ QString Dialect::columnSql(const ColumnDef &c) const
     else if (!c.defaultValue.isEmpty())
         def += QStringLiteral(" DEFAULT ") + c.defaultValue;
     else if (c.notNull && !c.primaryKey)
-        def += QStringLiteral(" DEFAULT ") + ((c.type == ColType::VarChar || c.type == ColType::Memo) ? QStringLiteral("''") : QStringLiteral("0"));
+        def += QStringLiteral(" DEFAULT ") +
+               ((c.type == ColType::VarChar || c.type == ColType::Memo) ? QStringLiteral("''") : QStringLiteral("0"));
     return def;
 }
 
@@ -403,5 +406,6 @@ QString Dialect::upsertSql(const QString &table, const QStringList &cols, const 
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO %5")
         .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), keyColumns.join(QLatin1Char(',')),
-             updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+             updates.isEmpty() ? QStringLiteral("NOTHING")
+                               : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
 }

@@ -27,16 +27,46 @@ ColumnDef col(const char *name, ColType type, int length = 0)
 }
 
 // The auto-number key that opens most tables.
-ColumnDef key(const char *name) { return col(name, ColType::Counter); }
-ColumnDef integer(const char *name) { return col(name, ColType::Integer); }
-ColumnDef smallInt(const char *name) { return col(name, ColType::SmallInt); }
-ColumnDef real(const char *name) { return col(name, ColType::Real); }
-ColumnDef floating(const char *name) { return col(name, ColType::Float); }
-ColumnDef money(const char *name) { return col(name, ColType::Currency); }
-ColumnDef dateTime(const char *name) { return col(name, ColType::DateTime); }
-ColumnDef yesNo(const char *name) { return col(name, ColType::YesNo); }
-ColumnDef text(const char *name, int length) { return col(name, ColType::VarChar, length); }
-ColumnDef memo(const char *name) { return col(name, ColType::Memo); }
+ColumnDef key(const char *name)
+{
+    return col(name, ColType::Counter);
+}
+ColumnDef integer(const char *name)
+{
+    return col(name, ColType::Integer);
+}
+ColumnDef smallInt(const char *name)
+{
+    return col(name, ColType::SmallInt);
+}
+ColumnDef real(const char *name)
+{
+    return col(name, ColType::Real);
+}
+ColumnDef floating(const char *name)
+{
+    return col(name, ColType::Float);
+}
+ColumnDef money(const char *name)
+{
+    return col(name, ColType::Currency);
+}
+ColumnDef dateTime(const char *name)
+{
+    return col(name, ColType::DateTime);
+}
+ColumnDef yesNo(const char *name)
+{
+    return col(name, ColType::YesNo);
+}
+ColumnDef text(const char *name, int length)
+{
+    return col(name, ColType::VarChar, length);
+}
+ColumnDef memo(const char *name)
+{
+    return col(name, ColType::Memo);
+}
 
 ColumnDef notNull(ColumnDef c)
 {
@@ -102,45 +132,44 @@ QList<TableDef> makeBaseTables()
 
     // Customers: the base columns only; points, user fields, card, last-contact dates and the like are added
     // by the upgrade steps. Text lengths are the limits the customer import checks against.
-    t << table("S_CustomInfo",
-               {{
-                   key("CustomId"),
-                   integer("nodeId"),
-                   text("CustomName", 40),
-                   text("CustomSex", 6),
-                   text("CustomAge", 5),
-                   text("customType", 16),
-                   text("CustomPart", 20),
-                   text("CustomPosition", 20),
-                   text("CustomCity", 40),
-                   text("CustomProvince", 50),
-                   text("postCode", 10),
-                   text("ContactTel", 100),
-                   text("mobileNo", 20),
-                   text("MobileType", 10),
-                   text("CustomCompany", 100),
-                   text("CompanyAddress", 100),
-                   text("customweb", 100),
-                   text("ContactEmail", 100),
-                   text("contactFax", 100),
-                   text("PersonId", 30),
-                   text("CustomWork", 20),
-                   text("CustomNo", 20),
-                   dateTime("CustomBirth"),
-                   yesNo("birthAlarm"),
-                   dateTime("AlarmDate"),
-                   text("AlarmContent", 50), // member-card kind
-                   dateTime("curDate"),
-                   dateTime("beginDate"),
-                   dateTime("endDate"),
-                   money("fee"),
-                   text("customMemo", 100), // widened to long text by 3.1
-                   text("userDefField1", 50), // QQ
-                   text("userDefField2", 50), // MSN
-                   text("userDefField3", 50), // telephone area code
-                   text("userDefField4", 50), // birthday reminder: days ahead
-                   text("userDefField5", 50), // birthday reminder: kind
-               }});
+    t << table("S_CustomInfo", {{
+                                   key("CustomId"),
+                                   integer("nodeId"),
+                                   text("CustomName", 40),
+                                   text("CustomSex", 6),
+                                   text("CustomAge", 5),
+                                   text("customType", 16),
+                                   text("CustomPart", 20),
+                                   text("CustomPosition", 20),
+                                   text("CustomCity", 40),
+                                   text("CustomProvince", 50),
+                                   text("postCode", 10),
+                                   text("ContactTel", 100),
+                                   text("mobileNo", 20),
+                                   text("MobileType", 10),
+                                   text("CustomCompany", 100),
+                                   text("CompanyAddress", 100),
+                                   text("customweb", 100),
+                                   text("ContactEmail", 100),
+                                   text("contactFax", 100),
+                                   text("PersonId", 30),
+                                   text("CustomWork", 20),
+                                   text("CustomNo", 20),
+                                   dateTime("CustomBirth"),
+                                   yesNo("birthAlarm"),
+                                   dateTime("AlarmDate"),
+                                   text("AlarmContent", 50), // member-card kind
+                                   dateTime("curDate"),
+                                   dateTime("beginDate"),
+                                   dateTime("endDate"),
+                                   money("fee"),
+                                   text("customMemo", 100),   // widened to long text by 3.1
+                                   text("userDefField1", 50), // QQ
+                                   text("userDefField2", 50), // MSN
+                                   text("userDefField3", 50), // telephone area code
+                                   text("userDefField4", 50), // birthday reminder: days ahead
+                                   text("userDefField5", 50), // birthday reminder: kind
+                               }});
 
     // Customer category tree.
     t << table("S_ClassType", {{key("ClassId"), text("nodeName", 100), integer("prentId")}});
@@ -149,191 +178,168 @@ QList<TableDef> makeBaseTables()
     t << table("S_CustomType", {{key("TypeId"), text("CustomType", 16), money("fee"), text("remark", 255)}});
 
     // Follow-ups, special notices ('notice') and memos ('remark') of customers.
-    t << table("S_CustomHistory",
-               {{
-                   key("CHistoryId"),
-                   integer("customId"),
-                   text("recNo", 20),
-                   dateTime("recTime"),
-                   text("whoDo", 50),
-                   text("recSubject", 255),
-                   text("howDo", 255),
-                   memo("recContent"),
-                   yesNo("isDone"),
-                   dateTime("nextTime"),
-                   text("NextContent", 255),
-               }});
+    t << table("S_CustomHistory", {{
+                                      key("CHistoryId"),
+                                      integer("customId"),
+                                      text("recNo", 20),
+                                      dateTime("recTime"),
+                                      text("whoDo", 50),
+                                      text("recSubject", 255),
+                                      text("howDo", 255),
+                                      memo("recContent"),
+                                      yesNo("isDone"),
+                                      dateTime("nextTime"),
+                                      text("NextContent", 255),
+                                  }});
 
     // Old-style sales register, one row per sale.
     t << table("S_CustomSale",
                {{
-                   key("CustomSaleID"),
-                   integer("CustomId"),
-                   dateTime("SaleDate"),
-                   text("userDefField1", 255), // product description
-                   money("SalePrice"),
-                   real("SaleAmount"),
-                   text("userDefField2", 255), // product note
-                   money("SaleMoney"),
-                   money("InfactMoney"),
+                   key("CustomSaleID"), integer("CustomId"), dateTime("SaleDate"),
+                   text("userDefField1", 255),                                         // product description
+                   money("SalePrice"), real("SaleAmount"), text("userDefField2", 255), // product note
+                   money("SaleMoney"), money("InfactMoney"),
                    text("DisCountMoney", 50), // rebate; turned into a number by the upgrade when every value is one
                    text("Remark", 100),       // widened to long text by 3.1
                }});
 
     // Serial line and device settings; a single row.
-    t << table("S_ComSetup",
-               {{
-                   text("comPort", 255),
-                   integer("ComRate"),
-                   yesNo("isAutoRecieve"),
-                   yesNo("IsBeepError"),
-                   yesNo("IsShowTel"),
-                   text("TelPort", 255),
-                   text("TelRate", 10),
-                   text("PortType3", 20),
-                   text("Comport2", 255),
-                   integer("faceNum"),
-                   text("userDefField1", 50),  // days limit of the not-contacted filter
-                   text("userDefField2", 255), // caller-ID command that last worked
-                   text("userDefField3", 10),  // drop the first digit: "是"/"否"
-                   text("userDefField4", 10),  // open recording on landline calls: "是"/"否"
-                   text("userDefField5", 255), // recording folder
-               }});
+    t << table("S_ComSetup", {{
+                                 text("comPort", 255), integer("ComRate"), yesNo("isAutoRecieve"), yesNo("IsBeepError"),
+                                 yesNo("IsShowTel"), text("TelPort", 255), text("TelRate", 10), text("PortType3", 20),
+                                 text("Comport2", 255), integer("faceNum"),
+                                 text("userDefField1", 50),  // days limit of the not-contacted filter
+                                 text("userDefField2", 255), // caller-ID command that last worked
+                                 text("userDefField3", 10),  // drop the first digit: "是"/"否"
+                                 text("userDefField4", 10),  // open recording on landline calls: "是"/"否"
+                                 text("userDefField5", 255), // recording folder
+                             }});
 
     // SMS send queue.
-    t << table("Ready_sms",
-               {{
-                   key("ReadySmsId"),
-                   memo("SmsInfo"),
-                   text("MobileNo", 50),
-                   text("NodeName", 100),
-                   text("CustomName", 50),
-                   text("MobileType", 10),
-                   integer("priorType"),
-                   text("WhoSend", 50),
-                   stampedNow(dateTime("cur_time")),
-               }});
+    t << table("Ready_sms", {{
+                                key("ReadySmsId"),
+                                memo("SmsInfo"),
+                                text("MobileNo", 50),
+                                text("NodeName", 100),
+                                text("CustomName", 50),
+                                text("MobileType", 10),
+                                integer("priorType"),
+                                text("WhoSend", 50),
+                                stampedNow(dateTime("cur_time")),
+                            }});
 
     // Staging rows of the SMS composers; StrDef1..3 come with 3.5.
-    t << table("Temp_Ready_sms",
-               {{
-                   key("TempReadySmsID"),
-                   memo("SmsInfo"),
-                   text("MobileNo", 50),
-                   text("NodeName", 100),
-                   text("CustomName", 50),
-                   text("MobileType", 10),
-                   text("CustomPosition", 20),
-                   text("CustomSex", 6),
-               }});
+    t << table("Temp_Ready_sms", {{
+                                     key("TempReadySmsID"),
+                                     memo("SmsInfo"),
+                                     text("MobileNo", 50),
+                                     text("NodeName", 100),
+                                     text("CustomName", 50),
+                                     text("MobileType", 10),
+                                     text("CustomPosition", 20),
+                                     text("CustomSex", 6),
+                                 }});
 
     // One row per SMS sending attempt. The key lets single log rows be deleted.
-    t << table("S_SmsLog",
-               {{
-                   key("SmsLogId"),
-                   text("isOk", 10),
-                   integer("OperateTime"),
-                   text("SmsInfo", 255),
-                   text("MobileNo", 50),
-                   text("nodeName", 100),
-                   text("CustomName", 50),
-                   text("MobileType", 10),
-                   text("mobileSend", 50),
-                   stampedNow(dateTime("CurTime")),
-               }});
+    t << table("S_SmsLog", {{
+                               key("SmsLogId"),
+                               text("isOk", 10),
+                               integer("OperateTime"),
+                               text("SmsInfo", 255),
+                               text("MobileNo", 50),
+                               text("nodeName", 100),
+                               text("CustomName", 50),
+                               text("MobileType", 10),
+                               text("mobileSend", 50),
+                               stampedNow(dateTime("CurTime")),
+                           }});
 
     // SMS downloaded from the phone.
-    t << table("Receive_sms",
-               {{
-                   key("sms_id"),
-                   text("MobileNo", 50),
-                   dateTime("sms_time"),
-                   memo("sms_content"),
-                   text("MobileType", 10),
-                   text("nodeName", 100),
-                   text("CustomName", 50),
-                   text("CustomCompany", 100),
-                   withDefault(integer("isRead"), "0"),
-               }});
+    t << table("Receive_sms", {{
+                                  key("sms_id"),
+                                  text("MobileNo", 50),
+                                  dateTime("sms_time"),
+                                  memo("sms_content"),
+                                  text("MobileType", 10),
+                                  text("nodeName", 100),
+                                  text("CustomName", 50),
+                                  text("CustomCompany", 100),
+                                  withDefault(integer("isRead"), "0"),
+                              }});
 
     // Message library and its categories.
     t << table("S_SMS", {{key("SmsID"), integer("ClassId"), memo("SmsContent")}});
     t << table("S_SmsClass", {{key("ClassId"), text("ClassName", 50)}});
 
     // Copy of the phone's or SIM card's phonebook.
-    t << table("S_MobilePB",
-               {{
-                   text("mobileNo", 50),
-                   text("CustomName", 50),
-                   text("MobileType", 10),
-                   text("Position", 10),
-                   text("SaveEquip", 10),
-               }});
+    t << table("S_MobilePB", {{
+                                 text("mobileNo", 50),
+                                 text("CustomName", 50),
+                                 text("MobileType", 10),
+                                 text("Position", 10),
+                                 text("SaveEquip", 10),
+                             }});
 
     // Call log; userDefField6..10 come with a later upgrade.
-    t << table("S_TelRecord",
-               {{
-                   key("TelRecordID"),
-                   integer("CustomId"),
-                   text("userDefField1", 255), // number as reported or dialled
-                   text("userDefField2", 255), // call kind
-                   text("userDefField3", 255), // area code
-                   text("userDefField4", 255), // fixed number without area code
-                   text("userDefField5", 255), // mobile number
-                   text("FileName", 255),
-                   text("RecordTime", 50),
-               }});
+    t << table("S_TelRecord", {{
+                                  key("TelRecordID"),
+                                  integer("CustomId"),
+                                  text("userDefField1", 255), // number as reported or dialled
+                                  text("userDefField2", 255), // call kind
+                                  text("userDefField3", 255), // area code
+                                  text("userDefField4", 255), // fixed number without area code
+                                  text("userDefField5", 255), // mobile number
+                                  text("FileName", 255),
+                                  text("RecordTime", 50),
+                              }});
 
     // Mail sender accounts.
-    t << table("S_EmailSetup",
-               {{
-                   key("EMailSetupId"),
-                   text("ShowName", 100),
-                   text("EmailAddress", 100),
-                   text("UserName", 100),
-                   text("UserPassword", 100),
-                   text("SMTPHost", 100),
-                   text("PortNum", 10),
-                   yesNo("IsAuthor"),
-                   yesNo("IsSSL"),
-                   yesNo("isSign"),
-                   text("SignText", 255),
-               },
-                texts("userDefField", 1, 5, 255)});
+    t << table("S_EmailSetup", {{
+                                    key("EMailSetupId"),
+                                    text("ShowName", 100),
+                                    text("EmailAddress", 100),
+                                    text("UserName", 100),
+                                    text("UserPassword", 100),
+                                    text("SMTPHost", 100),
+                                    text("PortNum", 10),
+                                    yesNo("IsAuthor"),
+                                    yesNo("IsSSL"),
+                                    yesNo("isSign"),
+                                    text("SignText", 255),
+                                },
+                                texts("userDefField", 1, 5, 255)});
 
     // Mails waiting to be delivered, one row per recipient row.
-    t << table("S_EmailWait",
-               {{
-                   key("EmailWaitID"),
-                   integer("SerialNo"),
-                   yesNo("isAttach"),
-                   yesNo("isImage"),
-                   memo("SendToList"),
-                   memo("CCList"),
-                   text("EmailSubject", 255),
-                   integer("CustomId"),
-                   text("prefixWord", 100),
-                   text("userDefField1", 255), // salutation for the subject
-                   text("userDefField2", 255), // company name for the subject
-                   text("userDefField3", 255), // company name for the body
-                   stampedNow(dateTime("WriteTime")),
-               }});
+    t << table("S_EmailWait", {{
+                                  key("EmailWaitID"),
+                                  integer("SerialNo"),
+                                  yesNo("isAttach"),
+                                  yesNo("isImage"),
+                                  memo("SendToList"),
+                                  memo("CCList"),
+                                  text("EmailSubject", 255),
+                                  integer("CustomId"),
+                                  text("prefixWord", 100),
+                                  text("userDefField1", 255), // salutation for the subject
+                                  text("userDefField2", 255), // company name for the subject
+                                  text("userDefField3", 255), // company name for the body
+                                  stampedNow(dateTime("WriteTime")),
+                              }});
 
     // Delivered mails.
-    t << table("S_EmailResult",
-               {{
-                   key("EmailResultID"),
-                   text("isOk", 10),
-                   integer("serialNo"),
-                   memo("SendToList"),
-                   memo("CCList"),
-                   integer("customId"),
-                   text("EmailSubject", 255),
-                   text("prefixWord", 100),
-                   yesNo("isAttach"),
-                   yesNo("isImage"),
-                   stampedNow(dateTime("SendDate")),
-               }});
+    t << table("S_EmailResult", {{
+                                    key("EmailResultID"),
+                                    text("isOk", 10),
+                                    integer("serialNo"),
+                                    memo("SendToList"),
+                                    memo("CCList"),
+                                    integer("customId"),
+                                    text("EmailSubject", 255),
+                                    text("prefixWord", 100),
+                                    yesNo("isAttach"),
+                                    yesNo("isImage"),
+                                    stampedNow(dateTime("SendDate")),
+                                }});
 
     // Mail bodies, one per content serial number.
     t << table("S_EmailBody",
@@ -349,19 +355,18 @@ QList<TableDef> makeBaseTables()
 
     // Phrase pad: the text of each folder, the window settings and the folder tree.
     t << table("S_ChatInfo", {{integer("nodeId"), memo("chatText")}});
-    t << table("s_ChatSetup",
-               {{
-                   integer("PosTop"),
-                   integer("PosLeft"),
-                   integer("PosHeight"),
-                   integer("PosWidth"),
-                   text("cFontName", 50),
-                   integer("cFontSize"),
-                   text("cFontColor", 50),
-                   yesNo("isBold"),
-                   yesNo("isIta"),
-                   yesNo("isUnder"),
-               }});
+    t << table("s_ChatSetup", {{
+                                  integer("PosTop"),
+                                  integer("PosLeft"),
+                                  integer("PosHeight"),
+                                  integer("PosWidth"),
+                                  text("cFontName", 50),
+                                  integer("cFontSize"),
+                                  text("cFontColor", 50),
+                                  yesNo("isBold"),
+                                  yesNo("isIta"),
+                                  yesNo("isUnder"),
+                              }});
     t << table("S_ChatType", {{key("ClassId"), text("nodeName", 100), integer("parentId")}});
 
     // Customers waiting for an envelope.
@@ -377,246 +382,222 @@ QList<TableDef> makeCreatedTables()
     // --- created by 3.1 -> 3.2 ---
 
     // Goods catalogue. Quantities start as integers; a later repair makes them real.
-    t << table("S_GoodsLib",
-               {{
-                   key("GoodsLibId"),
-                   notNull(integer("GoodsTypeId")),
-                   text("GoodsNo", 40),
-                   text("GoodsName", 255),
-                   text("GoodsBar", 100),
-                   text("GoodsUnit", 10),
-                   real("GoodsPrice"),
-                   integer("GoodsStock"),
-                   real("BuyNowPrice"),
-                   real("LastPrice"),
-                   integer("SaleAmount"),
-                   dateTime("BeginUpDate"),
-                   real("GoodsPoint"),
-                   real("DaySale"),
-                   real("WeekSale"),
-                   real("MonthSale"),
-                   integer("riskyStock"),
-                   text("GoodsRemark", 255),
-                   text("GoodsPic", 255),
-               },
-                texts("StrDef", 1, 4, 100),
-                numbered("IntDef", 1, 3, ColType::Integer),
-                {real("RealDef1")}});
+    t << table("S_GoodsLib", {{
+                                  key("GoodsLibId"),     notNull(integer("GoodsTypeId")),
+                                  text("GoodsNo", 40),   text("GoodsName", 255),
+                                  text("GoodsBar", 100), text("GoodsUnit", 10),
+                                  real("GoodsPrice"),    integer("GoodsStock"),
+                                  real("BuyNowPrice"),   real("LastPrice"),
+                                  integer("SaleAmount"), dateTime("BeginUpDate"),
+                                  real("GoodsPoint"),    real("DaySale"),
+                                  real("WeekSale"),      real("MonthSale"),
+                                  integer("riskyStock"), text("GoodsRemark", 255),
+                                  text("GoodsPic", 255),
+                              },
+                              texts("StrDef", 1, 4, 100),
+                              numbered("IntDef", 1, 3, ColType::Integer),
+                              {real("RealDef1")}});
 
     // Goods categories.
     t << table("S_GoodsType",
                {{key("GoodsTypeId"), text("TypeNo", 20), text("TypeName", 20), text("TypeRemark", 255)}});
 
     // Suppliers.
-    t << table("S_GoodsProvider",
-               {{
-                   key("GProviderID"),
-                   text("GProviderNo", 20),
-                   text("GProviderName", 200),
-                   text("GProviderAdd", 255),
-                   text("GWhatSale", 255),
-                   text("GProviderLink", 100),
-                   text("GTel", 200),
-                   text("GMobileNo", 100),
-                   text("GFax", 200),
-                   text("GEmail", 255),
-                   text("GWeb", 255),
-                   text("GOpenBank", 255),
-                   text("GBankID", 255),
-                   text("GRateID", 255),
-                   text("GbankName", 255),
-                   text("GbankCard", 255),
-                   memo("GRemark"),
-               },
-                texts("StrDef", 1, 8, 100)});
+    t << table("S_GoodsProvider", {{
+                                       key("GProviderID"),
+                                       text("GProviderNo", 20),
+                                       text("GProviderName", 200),
+                                       text("GProviderAdd", 255),
+                                       text("GWhatSale", 255),
+                                       text("GProviderLink", 100),
+                                       text("GTel", 200),
+                                       text("GMobileNo", 100),
+                                       text("GFax", 200),
+                                       text("GEmail", 255),
+                                       text("GWeb", 255),
+                                       text("GOpenBank", 255),
+                                       text("GBankID", 255),
+                                       text("GRateID", 255),
+                                       text("GbankName", 255),
+                                       text("GbankCard", 255),
+                                       memo("GRemark"),
+                                   },
+                                   texts("StrDef", 1, 8, 100)});
 
     // Purchase bill headers and lines.
-    t << table("S_BuyMaster",
-               {{
-                   key("BuyMasterID"),
-                   notNull(text("BuyNo", 20)),
-                   dateTime("BuyDate"),
-                   real("BuyMoney"),
-                   integer("GProviderID"),
-                   text("BuySubject", 255),
-                   text("BuyRemark", 255),
-               },
-                texts("StrDef", 1, 5, 100)});
-    t << table("S_BuySlave",
-               {{
-                   key("BuySlaveID"),
-                   notNull(text("BuyNo", 20)),
-                   notNull(integer("GoodsLibId")),
-                   real("BuySlavePrice"),
-                   integer("BuySlaveAmount"),
-                   real("BuySlaveDisCount"),
-                   real("BuySlaveMoney"),
-                   text("BuySlaveRemark", 255),
-               },
-                texts("StrDef", 1, 5, 100)});
+    t << table("S_BuyMaster", {{
+                                   key("BuyMasterID"),
+                                   notNull(text("BuyNo", 20)),
+                                   dateTime("BuyDate"),
+                                   real("BuyMoney"),
+                                   integer("GProviderID"),
+                                   text("BuySubject", 255),
+                                   text("BuyRemark", 255),
+                               },
+                               texts("StrDef", 1, 5, 100)});
+    t << table("S_BuySlave", {{
+                                  key("BuySlaveID"),
+                                  notNull(text("BuyNo", 20)),
+                                  notNull(integer("GoodsLibId")),
+                                  real("BuySlavePrice"),
+                                  integer("BuySlaveAmount"),
+                                  real("BuySlaveDisCount"),
+                                  real("BuySlaveMoney"),
+                                  text("BuySlaveRemark", 255),
+                              },
+                              texts("StrDef", 1, 5, 100)});
 
     // Sales bill headers (the first fourteen columns) and lines.
-    t << table("S_SaleMaster",
-               {{
-                   key("SaleMasterID"),
-                   notNull(text("SaleNo", 20)),
-                   dateTime("SaleDate"),
-                   real("SaleMoney"),
-                   integer("CustomID"),
-                   text("HowPay", 100),
-                   text("HowSend", 100),
-                   dateTime("SendDate"),
-                   text("SaleRemark", 255),
-               },
-                texts("StrDef", 1, 5, 100)});
-    t << table("S_SaleSlave",
-               {{
-                   key("SaleSlaveID"),
-                   notNull(text("SaleNo", 20)),
-                   notNull(integer("GoodsLibId")),
-                   real("SaleSlavePrice"),
-                   integer("SaleSlaveAmount"),
-                   real("SaleSlaveDisCount"),
-                   real("SaleSlaveMoney"),
-                   real("SaleSlavePoint"),
-                   text("SaleSlaveRemark", 255),
-               },
-                texts("StrDef", 1, 5, 100)});
+    t << table("S_SaleMaster", {{
+                                    key("SaleMasterID"),
+                                    notNull(text("SaleNo", 20)),
+                                    dateTime("SaleDate"),
+                                    real("SaleMoney"),
+                                    integer("CustomID"),
+                                    text("HowPay", 100),
+                                    text("HowSend", 100),
+                                    dateTime("SendDate"),
+                                    text("SaleRemark", 255),
+                                },
+                                texts("StrDef", 1, 5, 100)});
+    t << table("S_SaleSlave", {{
+                                   key("SaleSlaveID"),
+                                   notNull(text("SaleNo", 20)),
+                                   notNull(integer("GoodsLibId")),
+                                   real("SaleSlavePrice"),
+                                   integer("SaleSlaveAmount"),
+                                   real("SaleSlaveDisCount"),
+                                   real("SaleSlaveMoney"),
+                                   real("SaleSlavePoint"),
+                                   text("SaleSlaveRemark", 255),
+                               },
+                               texts("StrDef", 1, 5, 100)});
 
     // Notebook folders and notes.
     t << table("S_NotesType", {{key("NotesTypeId"), text("NotesTypeName", 100)}});
-    t << table("S_NotesDes",
-               {{
-                   key("NotesDesId"),
-                   integer("NotesTypeId"),
-                   dateTime("NotesDate"),
-                   text("NotesSubject", 255),
-                   memo("NotesDes"),
-               }});
+    t << table("S_NotesDes", {{
+                                 key("NotesDesId"),
+                                 integer("NotesTypeId"),
+                                 dateTime("NotesDate"),
+                                 text("NotesSubject", 255),
+                                 memo("NotesDes"),
+                             }});
 
     // --- created by 3.2 -> 3.3 ---
 
     // Payout item names.
-    t << table("S_PayoutType",
-               {{
-                   key("PayoutTypeId"),
-                   text("PayoutNo", 10),
-                   text("PayoutName", 100),
-                   money("PayoutMoney"),
-                   text("PayoutTypeMemo", 255),
-               },
-                texts("userDefField", 1, 5, 255)});
+    t << table("S_PayoutType", {{
+                                    key("PayoutTypeId"),
+                                    text("PayoutNo", 10),
+                                    text("PayoutName", 100),
+                                    money("PayoutMoney"),
+                                    text("PayoutTypeMemo", 255),
+                                },
+                                texts("userDefField", 1, 5, 255)});
 
     // Payouts; SaleNo ties a payout to a sales bill as one of its fees.
-    t << table("S_PayoutList",
-               {{
-                   key("PayoutListID"),
-                   dateTime("PayoutDate"),
-                   text("PayoutName", 100),
-                   money("PayoutMoney"),
-                   text("PayoutListMemo", 255),
-                   text("SaleNo", 20),
-               },
-                texts("userDefField", 1, 5, 255)});
+    t << table("S_PayoutList", {{
+                                    key("PayoutListID"),
+                                    dateTime("PayoutDate"),
+                                    text("PayoutName", 100),
+                                    money("PayoutMoney"),
+                                    text("PayoutListMemo", 255),
+                                    text("SaleNo", 20),
+                                },
+                                texts("userDefField", 1, 5, 255)});
 
     // Incomes outside sales.
-    t << table("S_IncomeList",
-               {{
-                   key("IncomeListId"),
-                   dateTime("IncomeDate"),
-                   text("IncomeName", 100),
-                   money("IncomeMoney"),
-                   text("IncomeListMemo", 255),
-               },
-                texts("userDefField", 1, 5, 255)});
+    t << table("S_IncomeList", {{
+                                    key("IncomeListId"),
+                                    dateTime("IncomeDate"),
+                                    text("IncomeName", 100),
+                                    money("IncomeMoney"),
+                                    text("IncomeListMemo", 255),
+                                },
+                                texts("userDefField", 1, 5, 255)});
 
     // Scratch list of "yyyy-mm" months for the monthly statistics.
     t << table("S_TempMonth", {{ownKey(text("TempMonthId", 10))}});
 
     // Planner resources; the planner works with the one named "Admin".
-    t << table("Resources",
-               {{
-                   ownKey(integer("ResourceID")),
-                   text("Description", 255),
-                   memo("Notes"),
-                   smallInt("ImageIndex"),
-                   yesNo("ResourceActive"),
-               },
-                texts("UserField", 0, 9, 100)});
+    t << table("Resources", {{
+                                 ownKey(integer("ResourceID")),
+                                 text("Description", 255),
+                                 memo("Notes"),
+                                 smallInt("ImageIndex"),
+                                 yesNo("ResourceActive"),
+                             },
+                             texts("UserField", 0, 9, 100)});
 
     // Single-row id counter of the planner.
     t << table("RecordIDS", {{integer("ResourceID"), integer("EventID"), integer("TaskID"), integer("ContactID")}});
 
     // Planner events; reminders are events tagged in UserField0/UserField1.
-    t << table("Events",
-               {{
-                   ownKey(integer("RecordID")),
-                   dateTime("StartTime"),
-                   dateTime("EndTime"),
-                   integer("ResourceID"),
-                   text("Description", 255),
-                   memo("Notes"),
-                   integer("Category"),
-                   yesNo("AllDayEvent"),
-                   text("DingPath", 255),
-                   yesNo("AlarmSet"),
-                   integer("AlarmAdvance"),
-                   integer("AlarmAdvanceType"),
-                   dateTime("SnoozeTime"),
-                   integer("RepeatCode"),
-                   dateTime("RepeatRangeEnd"),
-                   integer("CustomInterval"),
-               },
-                texts("UserField", 0, 9, 100)});
+    t << table("Events", {{
+                              ownKey(integer("RecordID")),
+                              dateTime("StartTime"),
+                              dateTime("EndTime"),
+                              integer("ResourceID"),
+                              text("Description", 255),
+                              memo("Notes"),
+                              integer("Category"),
+                              yesNo("AllDayEvent"),
+                              text("DingPath", 255),
+                              yesNo("AlarmSet"),
+                              integer("AlarmAdvance"),
+                              integer("AlarmAdvanceType"),
+                              dateTime("SnoozeTime"),
+                              integer("RepeatCode"),
+                              dateTime("RepeatRangeEnd"),
+                              integer("CustomInterval"),
+                          },
+                          texts("UserField", 0, 9, 100)});
 
     // Captions and visibility of the customer's user-defined fields.
-    t << table("S_MyField",
-               {{
-                   key("MyFieldID"),
-                   text("MyFieldName", 20),
-                   text("MyFieldDefault", 100),
-                   text("MyFieldShow", 100),
-                   yesNo("IsShow"),
-               },
-                texts("userDefField", 1, 3, 255)});
+    t << table("S_MyField", {{
+                                 key("MyFieldID"),
+                                 text("MyFieldName", 20),
+                                 text("MyFieldDefault", 100),
+                                 text("MyFieldShow", 100),
+                                 yesNo("IsShow"),
+                             },
+                             texts("userDefField", 1, 3, 255)});
 
     // --- created by 3.5 -> 3.6 ---
 
     // Member-card log: every change of a customer's card money, uses, points, type or expiry.
-    t << table("S_MoneyLog",
-               {{
-                   key("MoneyLogId"),
-                   integer("LogFlag"),
-                   dateTime("LogTime"),
-                   real("OldMoney"),
-                   real("NewMoney"),
-                   real("OldPoint"),
-                   real("NewPoint"),
-                   integer("OldCounter"),
-                   integer("NewCounter"),
-               },
-                numbered("IntDef", 1, 3, ColType::Integer),
-                numbered("RealDef", 1, 3, ColType::Real),
-                {
-                    integer("CustomID"),
-                    dateTime("OldEndDate"),
-                    dateTime("newEndDate"),
-                    integer("OldCardType"),
-                    integer("newCardType"),
-                }});
+    t << table("S_MoneyLog", {{
+                                  key("MoneyLogId"),
+                                  integer("LogFlag"),
+                                  dateTime("LogTime"),
+                                  real("OldMoney"),
+                                  real("NewMoney"),
+                                  real("OldPoint"),
+                                  real("NewPoint"),
+                                  integer("OldCounter"),
+                                  integer("NewCounter"),
+                              },
+                              numbered("IntDef", 1, 3, ColType::Integer),
+                              numbered("RealDef", 1, 3, ColType::Real),
+                              {
+                                  integer("CustomID"),
+                                  dateTime("OldEndDate"),
+                                  dateTime("newEndDate"),
+                                  integer("OldCardType"),
+                                  integer("newCardType"),
+                              }});
 
     // --- created by 3.8 -> 3.9 ---
 
     // Receipts against sales bills.
-    t << table("S_RECIEVELIST",
-               {{
-                   key("RECIEVELISTID"),
-                   text("SaleNo", 20),
-                   dateTime("RECIEVEDATE"),
-                   floating("RECIEVEMONEY"),
-                   text("RECIEVEMEMO", 255),
-                   text("RECIEVEDEF1", 255),
-               }});
+    t << table("S_RECIEVELIST", {{
+                                    key("RECIEVELISTID"),
+                                    text("SaleNo", 20),
+                                    dateTime("RECIEVEDATE"),
+                                    floating("RECIEVEMONEY"),
+                                    text("RECIEVEMEMO", 255),
+                                    text("RECIEVEDEF1", 255),
+                                }});
 
     return t;
 }
@@ -773,7 +754,10 @@ const QList<TableDef> &openTables()
     return list;
 }
 
-QString stagingOwnerColumn() { return QStringLiteral("StageOwner"); }
+QString stagingOwnerColumn()
+{
+    return QStringLiteral("StageOwner");
+}
 
 const QList<OpenColumnDef> &openColumns()
 {
@@ -791,14 +775,14 @@ const SubstringIndexDef &customerSearchIndex()
         QStringLiteral("S_CustomInfo_fts"),
         QStringLiteral("S_CustomInfo"),
         QStringLiteral("CustomId"),
-        {QStringLiteral("mobileNo"),      QStringLiteral("ContactTel"),     QStringLiteral("CustomName"),
-         QStringLiteral("CustomNo"),      QStringLiteral("CustomCompany"),  QStringLiteral("CompanyAddress"),
-         QStringLiteral("CustomCity"),    QStringLiteral("CustomProvince"), QStringLiteral("customType"),
-         QStringLiteral("ContactEmail"),  QStringLiteral("CustomPosition"), QStringLiteral("CustomWork"),
-         QStringLiteral("customMemo"),    QStringLiteral("userDefField1"),  QStringLiteral("userDefField2"),
-         QStringLiteral("MyField1"),      QStringLiteral("MyField2"),       QStringLiteral("MyField3"),
-         QStringLiteral("MyField4"),      QStringLiteral("MyField5"),       QStringLiteral("MyField6"),
-         QStringLiteral("MyField7"),      QStringLiteral("MyField8"),       QStringLiteral("MyField9")}};
+        {QStringLiteral("mobileNo"),     QStringLiteral("ContactTel"),     QStringLiteral("CustomName"),
+         QStringLiteral("CustomNo"),     QStringLiteral("CustomCompany"),  QStringLiteral("CompanyAddress"),
+         QStringLiteral("CustomCity"),   QStringLiteral("CustomProvince"), QStringLiteral("customType"),
+         QStringLiteral("ContactEmail"), QStringLiteral("CustomPosition"), QStringLiteral("CustomWork"),
+         QStringLiteral("customMemo"),   QStringLiteral("userDefField1"),  QStringLiteral("userDefField2"),
+         QStringLiteral("MyField1"),     QStringLiteral("MyField2"),       QStringLiteral("MyField3"),
+         QStringLiteral("MyField4"),     QStringLiteral("MyField5"),       QStringLiteral("MyField6"),
+         QStringLiteral("MyField7"),     QStringLiteral("MyField8"),       QStringLiteral("MyField9")}};
     return def;
 }
 

@@ -8,14 +8,22 @@
 enum class ColType { Counter, Integer, SmallInt, Real, Float, Currency, DateTime, YesNo, VarChar, Memo };
 
 struct ColumnDef {
+    ColumnDef() = default;
+    ColumnDef(QString name, ColType type, int length = 0)
+        : name(std::move(name))
+        , type(type)
+        , length(length)
+    {
+    }
+
     QString name;
-    ColType type;
+    ColType type = ColType::Integer;
     int length = 0; // VarChar only
     // Optional attributes; most columns use none of them.
     bool notNull = false;
-    bool primaryKey = false;  // a key whose values the program allocates itself (a Counter is always the key)
-    bool defaultNow = false;  // filled with the current local date and time when an insert leaves it out
-    QString defaultValue;     // portable SQL literal used when an insert leaves the column out, e.g. "0"
+    bool primaryKey = false; // a key whose values the program allocates itself (a Counter is always the key)
+    bool defaultNow = false; // filled with the current local date and time when an insert leaves it out
+    QString defaultValue;    // portable SQL literal used when an insert leaves the column out, e.g. "0"
 };
 
 struct TableDef {
@@ -24,7 +32,7 @@ struct TableDef {
 };
 
 struct IndexDef {
-    QString name;    // e.g. "IX_CustomInfo_MobileNo"
+    QString name; // e.g. "IX_CustomInfo_MobileNo"
     QString table;
     QStringList columns;
 };
@@ -33,9 +41,9 @@ struct IndexDef {
 // trigram table (external content, keyed by the table's integer key) with triggers, on a server trigram
 // indexes on the columns themselves.
 struct SubstringIndexDef {
-    QString name;  // the FTS table on SQLite, the index name prefix on a server
+    QString name; // the FTS table on SQLite, the index name prefix on a server
     QString table;
-    QString key;   // the table's integer key
+    QString key; // the table's integer key
     QStringList columns;
 };
 
@@ -64,4 +72,4 @@ const QList<SubstringIndexDef> &substringIndexes();
 const SubstringIndexDef &customerSearchIndex();
 // The column of the recipient staging tables that holds the operator who staged the row.
 QString stagingOwnerColumn();
-}
+} // namespace SchemaDefs

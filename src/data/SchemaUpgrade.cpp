@@ -16,11 +16,26 @@
 
 namespace {
 
-ColumnDef varchar(const QString &name, int length = 255) { return {name, ColType::VarChar, length}; }
-ColumnDef real(const QString &name) { return {name, ColType::Real}; }
-ColumnDef integer(const QString &name) { return {name, ColType::Integer}; }
-ColumnDef smallint(const QString &name) { return {name, ColType::SmallInt}; }
-ColumnDef datetime(const QString &name) { return {name, ColType::DateTime}; }
+ColumnDef varchar(const QString &name, int length = 255)
+{
+    return {name, ColType::VarChar, length};
+}
+ColumnDef real(const QString &name)
+{
+    return {name, ColType::Real};
+}
+ColumnDef integer(const QString &name)
+{
+    return {name, ColType::Integer};
+}
+ColumnDef smallint(const QString &name)
+{
+    return {name, ColType::SmallInt};
+}
+ColumnDef datetime(const QString &name)
+{
+    return {name, ColType::DateTime};
+}
 
 QList<ColumnDef> numbered(const QString &prefix, int from, int to, ColumnDef (*make)(const QString &, int), int length)
 {
@@ -29,7 +44,10 @@ QList<ColumnDef> numbered(const QString &prefix, int from, int to, ColumnDef (*m
         cols << make(prefix + QString::number(n), length);
     return cols;
 }
-ColumnDef varcharN(const QString &name, int length) { return varchar(name, length); }
+ColumnDef varcharN(const QString &name, int length)
+{
+    return varchar(name, length);
+}
 
 const QString kVersionSql = QStringLiteral("UPDATE s_DBInfo SET DBVersion = ?");
 
@@ -41,7 +59,10 @@ SchemaUpgrade::SchemaUpgrade(QSqlDatabase db, QString homeDir)
 {
 }
 
-void SchemaUpgrade::exec(const QString &sql, const QVariantList &values) const { Sql::run(sql, values, m_db); }
+void SchemaUpgrade::exec(const QString &sql, const QVariantList &values) const
+{
+    Sql::run(sql, values, m_db);
+}
 
 void SchemaUpgrade::checkpoint(const QString &stage) const
 {
@@ -181,8 +202,10 @@ void SchemaUpgrade::step30to31()
     const Dialect &d = Db::dialect(m_db);
     runStep(QStringLiteral("3.1"), QStringLiteral("客户资料备注字段仍旧为100字节。\r\n"), [&] {
         exec(kVersionSql, {QStringLiteral("3.1")});
-        d.changeColumnType(m_db, QStringLiteral("S_CustomInfo"), QStringLiteral("customMemo"), {QStringLiteral("customMemo"), ColType::Memo});
-        d.changeColumnType(m_db, QStringLiteral("S_CustomSale"), QStringLiteral("Remark"), {QStringLiteral("Remark"), ColType::Memo});
+        d.changeColumnType(m_db, QStringLiteral("S_CustomInfo"), QStringLiteral("customMemo"),
+                           {QStringLiteral("customMemo"), ColType::Memo});
+        d.changeColumnType(m_db, QStringLiteral("S_CustomSale"), QStringLiteral("Remark"),
+                           {QStringLiteral("Remark"), ColType::Memo});
     });
 }
 
@@ -193,8 +216,9 @@ void SchemaUpgrade::step31to32()
                               "S_SaleMaster", "S_SaleSlave", "S_NotesType", "S_NotesDes"})
             createTable(QLatin1String(t));
         addColumns(QStringLiteral("S_CustomInfo"),
-                   {real(QStringLiteral("totalPoint")), real(QStringLiteral("NowPoint")), real(QStringLiteral("realDef1")),
-                    real(QStringLiteral("realDef2")), integer(QStringLiteral("intDef")), varchar(QStringLiteral("StrDef1")),
+                   {real(QStringLiteral("totalPoint")), real(QStringLiteral("NowPoint")),
+                    real(QStringLiteral("realDef1")), real(QStringLiteral("realDef2")),
+                    integer(QStringLiteral("intDef")), varchar(QStringLiteral("StrDef1")),
                     varchar(QStringLiteral("StrDef2")), varchar(QStringLiteral("StrDef3"))});
         addColumns(QStringLiteral("S_CompanyName"),
                    {varchar(QStringLiteral("CompanyAddress")), varchar(QStringLiteral("CompanyTel")),
@@ -293,7 +317,8 @@ void SchemaUpgrade::step32to33()
         // Seed rows belong to the step: they are written once, with the version.
         exec(QStringLiteral("INSERT INTO Resources (ResourceID, Description) VALUES (1, 'Admin')"));
         for (int n = 1; n <= 9; ++n)
-            exec(QStringLiteral("INSERT INTO S_MyField (MyFieldName, MyFieldDefault, MyFieldShow, IsShow) VALUES (?, ?, ?, -1)"),
+            exec(QStringLiteral(
+                     "INSERT INTO S_MyField (MyFieldName, MyFieldDefault, MyFieldShow, IsShow) VALUES (?, ?, ?, -1)"),
                  {QStringLiteral("MyField%1").arg(n), QStringLiteral("自定义字段%1").arg(n),
                   QStringLiteral("自定义字段%1").arg(n)});
         exec(kVersionSql, {QStringLiteral("3.3")});
@@ -309,7 +334,8 @@ void SchemaUpgrade::step33to34()
                    {integer(QStringLiteral("RemainCount")), real(QStringLiteral("SupplyMoney")),
                     real(QStringLiteral("RemainMoney")), smallint(QStringLiteral("CnBirthYear")),
                     smallint(QStringLiteral("CnBirthMonth")), smallint(QStringLiteral("CnBirthDay")),
-                    integer(QStringLiteral("MyInt1")), integer(QStringLiteral("MyInt2")), integer(QStringLiteral("MyInt3"))});
+                    integer(QStringLiteral("MyInt1")), integer(QStringLiteral("MyInt2")),
+                    integer(QStringLiteral("MyInt3"))});
         exec(kVersionSql, {QStringLiteral("3.4")});
     });
     removeHomeFiles({QStringLiteral("GLCustomInfo.ini")});
@@ -318,8 +344,9 @@ void SchemaUpgrade::step33to34()
 void SchemaUpgrade::step34to35()
 {
     runStep(QStringLiteral("3.5"), QStringLiteral("升级数据库出错3.5。\r\n"), [&] {
-        addColumns(QStringLiteral("Temp_Ready_sms"), {varchar(QStringLiteral("StrDef1")), varchar(QStringLiteral("StrDef2")),
-                                                      varchar(QStringLiteral("StrDef3"))});
+        addColumns(QStringLiteral("Temp_Ready_sms"),
+                   {varchar(QStringLiteral("StrDef1")), varchar(QStringLiteral("StrDef2")),
+                    varchar(QStringLiteral("StrDef3"))});
         exec(kVersionSql, {QStringLiteral("3.5")});
     });
 }
@@ -329,13 +356,16 @@ void SchemaUpgrade::step35to36()
     runStep(QStringLiteral("3.6"), QStringLiteral("升级数据库出错3.6。\r\n"), [&] {
         createTable(QStringLiteral("S_MoneyLog"));
         addColumns(QStringLiteral("S_SaleMaster"),
-                   {datetime(QStringLiteral("invoiceDate")), real(QStringLiteral("DecMoney")), integer(QStringLiteral("DecCounter")),
-                    integer(QStringLiteral("IsDecOK")), real(QStringLiteral("IncPoint")), real(QStringLiteral("mrefDef1")),
-                    real(QStringLiteral("mrefDef2")), real(QStringLiteral("mrefDef3")), integer(QStringLiteral("mintDef1")),
-                    integer(QStringLiteral("mintDef2")), integer(QStringLiteral("mintDef3"))});
+                   {datetime(QStringLiteral("invoiceDate")), real(QStringLiteral("DecMoney")),
+                    integer(QStringLiteral("DecCounter")), integer(QStringLiteral("IsDecOK")),
+                    real(QStringLiteral("IncPoint")), real(QStringLiteral("mrefDef1")),
+                    real(QStringLiteral("mrefDef2")), real(QStringLiteral("mrefDef3")),
+                    integer(QStringLiteral("mintDef1")), integer(QStringLiteral("mintDef2")),
+                    integer(QStringLiteral("mintDef3"))});
         addColumns(QStringLiteral("S_SaleSlave"),
-                   {real(QStringLiteral("srefDef1")), real(QStringLiteral("srefDef2")), real(QStringLiteral("srefDef3")),
-                    integer(QStringLiteral("sintDef1")), integer(QStringLiteral("sintDef2")), integer(QStringLiteral("sintDef3"))});
+                   {real(QStringLiteral("srefDef1")), real(QStringLiteral("srefDef2")),
+                    real(QStringLiteral("srefDef3")), integer(QStringLiteral("sintDef1")),
+                    integer(QStringLiteral("sintDef2")), integer(QStringLiteral("sintDef3"))});
         addColumns(QStringLiteral("S_CustomInfo"),
                    {datetime(QStringLiteral("LastEmailDate")), datetime(QStringLiteral("LastSmsDate")),
                     datetime(QStringLiteral("LastTraceDate")), datetime(QStringLiteral("LastSaleDate")),
@@ -344,14 +374,16 @@ void SchemaUpgrade::step35to36()
         checkpoint(QStringLiteral("3.6:columns"));
 
         // Cost of each sold line from its goods, then each bill's profit and booked fees.
-        exec(QStringLiteral("UPDATE S_GoodsLib SET BuyNowPrice = LastPrice WHERE (BuyNowPrice IS NULL OR BuyNowPrice = 0) "
-                            "AND LastPrice <> 0 AND LastPrice IS NOT NULL"));
+        exec(QStringLiteral(
+            "UPDATE S_GoodsLib SET BuyNowPrice = LastPrice WHERE (BuyNowPrice IS NULL OR BuyNowPrice = 0) "
+            "AND LastPrice <> 0 AND LastPrice IS NOT NULL"));
         exec(QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = (SELECT g.BuyNowPrice FROM S_GoodsLib g WHERE "
                             "g.GoodsLibId = S_SaleSlave.GoodsLibId AND g.BuyNowPrice <> 0)"));
         QSqlQuery profit = Sql::exec(
-            QStringLiteral("SELECT SaleNo, SUM(SaleSlaveMoney - SaleSlaveAmount * srefDef1) AS ProfitMoney FROM S_SaleSlave "
-                           "WHERE srefDef1 <> 0 GROUP BY SaleNo "
-                           "HAVING SUM(SaleSlaveMoney - SaleSlaveAmount * srefDef1) IS NOT NULL"),
+            QStringLiteral(
+                "SELECT SaleNo, SUM(SaleSlaveMoney - SaleSlaveAmount * srefDef1) AS ProfitMoney FROM S_SaleSlave "
+                "WHERE srefDef1 <> 0 GROUP BY SaleNo "
+                "HAVING SUM(SaleSlaveMoney - SaleSlaveAmount * srefDef1) IS NOT NULL"),
             {}, m_db);
         QSqlQuery setProfit(m_db);
         setProfit.prepare(QStringLiteral("UPDATE S_SaleMaster SET mintDef1 = -1, mrefDef1 = ? WHERE SaleNo = ?"));
@@ -361,10 +393,10 @@ void SchemaUpgrade::step35to36()
             if (!setProfit.exec())
                 throw DbError(setProfit.lastError().text());
         }
-        QSqlQuery fees = Sql::exec(
-            QStringLiteral("SELECT SaleNo, SUM(COALESCE(PayoutMoney, 0)) AS SumFee FROM S_PayoutList "
-                           "WHERE LENGTH(SaleNo) > 0 GROUP BY SaleNo"),
-            {}, m_db);
+        QSqlQuery fees =
+            Sql::exec(QStringLiteral("SELECT SaleNo, SUM(COALESCE(PayoutMoney, 0)) AS SumFee FROM S_PayoutList "
+                                     "WHERE LENGTH(SaleNo) > 0 GROUP BY SaleNo"),
+                      {}, m_db);
         QSqlQuery setFee(m_db);
         setFee.prepare(QStringLiteral("UPDATE S_SaleMaster SET mrefDef2 = ? WHERE SaleNo = ?"));
         while (fees.next()) {
@@ -376,7 +408,8 @@ void SchemaUpgrade::step35to36()
         checkpoint(QStringLiteral("3.6:fill"));
         exec(kVersionSql, {QStringLiteral("3.6")});
     });
-    removeHomeFiles({QStringLiteral("GLCustomInfo.ini"), QStringLiteral("GLGoodsLib.ini"), QStringLiteral("BillStyle.ini")});
+    removeHomeFiles(
+        {QStringLiteral("GLCustomInfo.ini"), QStringLiteral("GLGoodsLib.ini"), QStringLiteral("BillStyle.ini")});
 }
 
 void SchemaUpgrade::step36to37()
@@ -404,13 +437,14 @@ void SchemaUpgrade::step37to38()
 void SchemaUpgrade::step38to39()
 {
     runStep(QStringLiteral("3.9"), QStringLiteral("升级数据库出错3.9。\r\n"), [&] {
-        addColumns(QStringLiteral("S_CustomInfo"), {varchar(QStringLiteral("CUSTOMNATION"), 200),
-                                                    varchar(QStringLiteral("CUSTOMREGION"), 200)});
+        addColumns(QStringLiteral("S_CustomInfo"),
+                   {varchar(QStringLiteral("CUSTOMNATION"), 200), varchar(QStringLiteral("CUSTOMREGION"), 200)});
         addColumns(QStringLiteral("S_GoodsLib"), {varchar(QStringLiteral("GOODSPY"), 100)});
-        addColumns(QStringLiteral("S_SaleMaster"),
-                   {{QStringLiteral("RECIEVEMONEY"), ColType::Float}, {QStringLiteral("NOTRECIEVEMONEY"), ColType::Float},
-                    smallint(QStringLiteral("RECIEVEFLAG")), varchar(QStringLiteral("CONTRACTNO")),
-                    varchar(QStringLiteral("SELFDEF1"))});
+        addColumns(QStringLiteral("S_SaleMaster"), {{QStringLiteral("RECIEVEMONEY"), ColType::Float},
+                                                    {QStringLiteral("NOTRECIEVEMONEY"), ColType::Float},
+                                                    smallint(QStringLiteral("RECIEVEFLAG")),
+                                                    varchar(QStringLiteral("CONTRACTNO")),
+                                                    varchar(QStringLiteral("SELFDEF1"))});
         createTable(QStringLiteral("S_RECIEVELIST"));
         checkpoint(QStringLiteral("3.9:columns"));
 
@@ -430,12 +464,15 @@ void SchemaUpgrade::step38to39()
 
         // Receivables: a sent bill counts as received on its send date, an unsent one as owed.
         {
-            QSqlQuery sales = Sql::exec(QStringLiteral("SELECT SaleMasterID, SaleNo, SaleMoney, SendDate FROM S_SaleMaster"),
-                                        {}, m_db);
+            QSqlQuery sales = Sql::exec(
+                QStringLiteral("SELECT SaleMasterID, SaleNo, SaleMoney, SendDate FROM S_SaleMaster"), {}, m_db);
             QSqlQuery owed(m_db), received(m_db), receipt(m_db);
-            owed.prepare(QStringLiteral("UPDATE S_SaleMaster SET NOTRECIEVEMONEY = ?, RECIEVEMONEY = 0 WHERE SaleMasterID = ?"));
-            received.prepare(QStringLiteral("UPDATE S_SaleMaster SET RECIEVEMONEY = ?, NOTRECIEVEMONEY = 0 WHERE SaleMasterID = ?"));
-            receipt.prepare(QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEMONEY, RECIEVEDATE) VALUES (?, ?, ?)"));
+            owed.prepare(
+                QStringLiteral("UPDATE S_SaleMaster SET NOTRECIEVEMONEY = ?, RECIEVEMONEY = 0 WHERE SaleMasterID = ?"));
+            received.prepare(
+                QStringLiteral("UPDATE S_SaleMaster SET RECIEVEMONEY = ?, NOTRECIEVEMONEY = 0 WHERE SaleMasterID = ?"));
+            receipt.prepare(
+                QStringLiteral("INSERT INTO S_RECIEVELIST (SaleNo, RECIEVEMONEY, RECIEVEDATE) VALUES (?, ?, ?)"));
             while (sales.next()) {
                 const double money = Money::round(sales.value(2).toDouble());
                 const QVariant sendDate = sales.value(3);

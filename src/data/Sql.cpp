@@ -36,7 +36,10 @@ qint64 count(const QString &sql, const QVariantList &values, QSqlDatabase db)
     return scalar(sql, values, db).toLongLong();
 }
 
-qint64 lastInsertId(const QSqlQuery &query) { return query.lastInsertId().toLongLong(); }
+qint64 lastInsertId(const QSqlQuery &query)
+{
+    return query.lastInsertId().toLongLong();
+}
 
 namespace {
 QString escapeLike(const QString &text)
@@ -52,9 +55,18 @@ QString escapeLike(const QString &text)
 }
 } // namespace
 
-QString likeContains(const QString &text) { return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'); }
-QString likeStartsWith(const QString &text) { return escapeLike(text) + QLatin1Char('%'); }
+QString likeContains(const QString &text)
+{
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+}
+QString likeStartsWith(const QString &text)
+{
+    return escapeLike(text) + QLatin1Char('%');
+}
 
-QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
+QVariant nullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
 
 } // namespace Sql

@@ -26,7 +26,10 @@ qint64 lastInsertId(const QSqlQuery &query);
 // Escapes a user's text for "col LIKE ? ESCAPE '\'" so that % and _ are taken literally.
 QString likeContains(const QString &text);
 QString likeStartsWith(const QString &text);
-inline const char *likeEscape() { return " ESCAPE '\\'"; }
+inline const char *likeEscape()
+{
+    return " ESCAPE '\\'";
+}
 
 // A NULL for a column of the given type (QVariant() of the right meta type keeps drivers happy).
 QVariant nullText();

@@ -39,7 +39,7 @@ struct Recipient {
     QString sendToList;
     QString ccList;
     QString subject;
-    QVariant customId; // null for a single mail
+    QVariant customId;         // null for a single mail
     QString prefixWord;        // "?%?" in the bodies
     QString subjectSalutation; // userDefField1: "?%?" in the subject
     QString subjectCompany;    // userDefField2: "###" in the subject

@@ -160,9 +160,10 @@ bool SmtpClient::readReply(SmtpReply *reply, int timeoutMs)
             if (m_socket->bytesAvailable() > 0)
                 continue;
             if (m_socket->state() != QAbstractSocket::ConnectedState) {
-                m_error = m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
-                              ? QStringLiteral("服务器断开了连接")
-                              : m_socket->errorString();
+                m_error =
+                    m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
+                        ? QStringLiteral("服务器断开了连接")
+                        : m_socket->errorString();
                 return false;
             }
             if (deadline.hasExpired()) {
@@ -228,7 +229,8 @@ bool SmtpClient::connectImplicit(const MailAccount &account)
                                      QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     if (!m_socket->waitForEncrypted(m_options.connectTimeoutMs)) {
         const QList<QSslError> errors = m_socket->sslHandshakeErrors();
-        m_detail = errors.isEmpty() ? m_socket->errorString() : QStringLiteral("证书验证失败：") + sslErrorsText(errors);
+        m_detail =
+            errors.isEmpty() ? m_socket->errorString() : QStringLiteral("证书验证失败：") + sslErrorsText(errors);
         abort();
         return false;
     }
@@ -253,7 +255,8 @@ bool SmtpClient::startTls(const MailAccount &account)
     m_socket->startClientEncryption();
     if (!m_socket->waitForEncrypted(m_options.connectTimeoutMs)) {
         const QList<QSslError> errors = m_socket->sslHandshakeErrors();
-        m_detail = errors.isEmpty() ? m_socket->errorString() : QStringLiteral("证书验证失败：") + sslErrorsText(errors);
+        m_detail =
+            errors.isEmpty() ? m_socket->errorString() : QStringLiteral("证书验证失败：") + sslErrorsText(errors);
         return false;
     }
     return true;
@@ -471,8 +474,8 @@ void SmtpClient::installProbeRunner()
         QThread *thread = QThread::create([request, options, done]() {
             const SmtpProbe::Result result = probe(request, options);
             // The editor may be gone by now; done is delivered on the application's thread and guards itself.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [result, done]() { done(result); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [result, done]() { done(result); }, Qt::QueuedConnection);
         });
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start();

@@ -37,9 +37,15 @@ void TEmailTrd::setEnvironment(const MailEnvironment &env)
     m_envSet = true;
 }
 
-void TEmailTrd::setSmtpOptions(const SmtpClient::Options &options) { m_options = options; }
+void TEmailTrd::setSmtpOptions(const SmtpClient::Options &options)
+{
+    m_options = options;
+}
 
-void TEmailTrd::setSleeper(std::function<void(qint64)> sleeper) { m_sleeper = std::move(sleeper); }
+void TEmailTrd::setSleeper(std::function<void(qint64)> sleeper)
+{
+    m_sleeper = std::move(sleeper);
+}
 
 void TEmailTrd::requestStop()
 {
@@ -202,8 +208,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
     int onConnection = 0;
     int batch = 0;
     bool reconnect = true;
-    int failedOpens = 0;     // consecutive failed log-ins
-    int refusalsOnRow = 0;   // "421" replies for the current mail
+    int failedOpens = 0;   // consecutive failed log-ins
+    int refusalsOnRow = 0; // "421" replies for the current mail
     qsizetype row = 0;
     qsizetype batchRow = -1;
     int partsSerial = -1;
@@ -279,8 +285,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         } else {
             ++onConnection;
             if (limit > 0 && onConnection >= limit) {
-                emit memo(account.emailAddress + QStringLiteral("本次发送邮件数量超过了%1封，切换到下一邮箱发送......")
-                                                     .arg(onConnection));
+                emit memo(account.emailAddress +
+                          QStringLiteral("本次发送邮件数量超过了%1封，切换到下一邮箱发送......").arg(onConnection));
                 reconnect = true;
                 continue;
             }
@@ -333,7 +339,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         SmtpReply reply = client.command("MAIL FROM: <" + account.emailAddress.trimmed().toUtf8() + ">");
         const bool senderRefused = !reply.isPositive();
         if (!senderRefused) {
-            for (const QString &to : splitAddresses(mail->recipient.sendToList) + splitAddresses(mail->recipient.ccList)) {
+            for (const QString &to :
+                 splitAddresses(mail->recipient.sendToList) + splitAddresses(mail->recipient.ccList)) {
                 reply = client.command("RCPT TO: <" + to.toUtf8() + ">");
                 if (!reply.isPositive())
                     break;

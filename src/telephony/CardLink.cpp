@@ -8,7 +8,9 @@
 #include <future>
 
 CardLink::CardLink(SerialLine *line, ChannelClock *clock, QObject *parent)
-    : QObject(parent), m_line(line), m_clock(clock ? clock : ChannelClock::system())
+    : QObject(parent)
+    , m_line(line)
+    , m_clock(clock ? clock : ChannelClock::system())
 {
     connect(m_line, &SerialLine::dataReceived, this, &CardLink::onData);
     connect(m_line, &SerialLine::closed, this, [this] {
@@ -18,9 +20,15 @@ CardLink::CardLink(SerialLine *line, ChannelClock *clock, QObject *parent)
     });
 }
 
-CardLink *CardLink::instance() { return DeviceHub::instance().card(); }
+CardLink *CardLink::instance()
+{
+    return DeviceHub::instance().card();
+}
 
-void CardLink::setClock(ChannelClock *clock) { m_clock = clock ? clock : ChannelClock::system(); }
+void CardLink::setClock(ChannelClock *clock)
+{
+    m_clock = clock ? clock : ChannelClock::system();
+}
 
 QString CardLink::statusText(int status)
 {

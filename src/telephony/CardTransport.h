@@ -9,7 +9,7 @@ class CardTransport
 public:
     struct Reply {
         bool ok = false;
-        QString error; // the reader's status text, "超时", ...
+        QString error;    // the reader's status text, "超时", ...
         QByteArray bytes; // the reply frame, length byte first
     };
     virtual ~CardTransport() = default;

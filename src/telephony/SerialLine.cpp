@@ -87,9 +87,9 @@ void SerialLine::onError(int error)
     // A device that goes away (cable pulled, pseudo-terminal closed) closes the line at once, so a command
     // in progress ends now instead of at its time limit. A read error alone may be a glitch; the hang-up
     // flag tells them apart.
-    if (error == QSerialPort::ResourceError
-        || ((error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::UnknownError)
-            && hungUp()))
+    if (error == QSerialPort::ResourceError ||
+        ((error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::UnknownError) &&
+         hungUp()))
         lost();
 }
 

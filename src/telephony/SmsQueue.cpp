@@ -32,7 +32,10 @@ QueuedSms readRow(const QSqlQuery &q)
     return s;
 }
 
-QVariant text(const QString &s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+QVariant text(const QString &s)
+{
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
 
 QString carrierText(Carrier c)
 {
@@ -65,7 +68,10 @@ QString EnqueueResult::message() const
     return lines.join(QLatin1Char('\n'));
 }
 
-QString sendLabel() { return QStringLiteral("默认"); }
+QString sendLabel()
+{
+    return QStringLiteral("默认");
+}
 
 QString numberProblem(const QString &mobileNo)
 {
@@ -175,12 +181,13 @@ EnqueueResult enqueueStaged(const QString &owner)
         // Only the numbers are read back for the check (the texts stay in the database); the few refused rows
         // are then read whole for the message and deleted.
         QList<qint64> bad;
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo FROM Temp_Ready_sms") + mine, {owner}, db);
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT TempReadySmsID, MobileNo FROM Temp_Ready_sms") + mine, {owner}, db);
         while (q.next())
             if (!numberProblem(q.value(1).toString()).isEmpty())
                 bad.append(q.value(0).toLongLong());
-        q = Sql::exec(QStringLiteral("SELECT TempReadySmsID FROM Temp_Ready_sms") + mine
-                          + QStringLiteral(" AND (SmsInfo IS NULL OR SmsInfo = '')"),
+        q = Sql::exec(QStringLiteral("SELECT TempReadySmsID FROM Temp_Ready_sms") + mine +
+                          QStringLiteral(" AND (SmsInfo IS NULL OR SmsInfo = '')"),
                       {owner}, db);
         while (q.next())
             bad.append(q.value(0).toLongLong());
@@ -190,7 +197,8 @@ EnqueueResult enqueueStaged(const QString &owner)
         if (!bad.isEmpty()) {
             QSqlQuery row(db), del(db);
             row.setForwardOnly(true);
-            row.prepare(QStringLiteral("SELECT MobileNo, CustomName, SmsInfo FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
+            row.prepare(
+                QStringLiteral("SELECT MobileNo, CustomName, SmsInfo FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
             del.prepare(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID = ?"));
             for (const qint64 id : bad) {
                 row.addBindValue(id);
@@ -211,18 +219,17 @@ EnqueueResult enqueueStaged(const QString &owner)
         }
         result.queued = Sql::run(
             QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, WhoSend) "
-                           "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms")
-                + mine + QStringLiteral(" ORDER BY TempReadySmsID"),
+                           "SELECT SmsInfo, trim(MobileNo), NodeName, CustomName, MobileType, ? FROM Temp_Ready_sms") +
+                mine + QStringLiteral(" ORDER BY TempReadySmsID"),
             {sendLabel(), owner}, db);
         // SQLite empties a whole table far faster than it deletes its rows one by one, and holds the write lock
         // here, so no one else's rows can arrive between the look and the delete.
         const bool onlyMine =
-            &Db::dialect(db) == &Dialect::sqlite()
-            && Sql::count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Temp_Ready_sms WHERE %1 IS NULL OR %1 <> ? "
-                                         "LIMIT 1) x")
-                              .arg(SchemaDefs::stagingOwnerColumn()),
-                          {owner}, db)
-                   == 0;
+            &Db::dialect(db) == &Dialect::sqlite() &&
+            Sql::count(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Temp_Ready_sms WHERE %1 IS NULL OR %1 <> ? "
+                                      "LIMIT 1) x")
+                           .arg(SchemaDefs::stagingOwnerColumn()),
+                       {owner}, db) == 0;
         Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms") + (onlyMine ? QString() : mine),
                  onlyMine ? QVariantList() : QVariantList{owner}, db);
         tx.commit();
@@ -238,8 +245,14 @@ void setAddFlag()
     emit Notifier::instance().queueChanged();
 }
 
-bool takeAddFlag() { return g_addFlag.exchange(false); }
-bool addFlag() { return g_addFlag; }
+bool takeAddFlag()
+{
+    return g_addFlag.exchange(false);
+}
+bool addFlag()
+{
+    return g_addFlag;
+}
 
 Notifier &Notifier::instance()
 {
@@ -267,8 +280,9 @@ int removeExactDuplicates()
 
 QList<qint64> repeatedIds()
 {
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT ReadySmsId FROM Ready_sms WHERE ReadySmsId NOT IN "
-                                           "(SELECT MAX(ReadySmsId) FROM Ready_sms GROUP BY MobileNo) ORDER BY ReadySmsId"));
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT ReadySmsId FROM Ready_sms WHERE ReadySmsId NOT IN "
+                                 "(SELECT MAX(ReadySmsId) FROM Ready_sms GROUP BY MobileNo) ORDER BY ReadySmsId"));
     QList<qint64> out;
     while (q.next())
         out.append(q.value(0).toLongLong());
@@ -320,8 +334,8 @@ qint64 count(Carrier carrier)
 qint64 sendableCount(Carrier carrier)
 {
     ensureTables();
-    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier)
-                          + kNotClaimed,
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier) +
+                          kNotClaimed,
                       carrierFilterValues(carrier));
 }
 
@@ -336,8 +350,8 @@ std::optional<QueuedSms> load(qint64 id)
 std::optional<QueuedSms> nextSendable(Carrier carrier)
 {
     ensureTables();
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier)
-                                + kNotClaimed + QStringLiteral(" ORDER BY ReadySmsId LIMIT 1"),
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM Ready_sms WHERE 1 = 1") + carrierFilterSql(carrier) +
+                                kNotClaimed + QStringLiteral(" ORDER BY ReadySmsId LIMIT 1"),
                             carrierFilterValues(carrier));
     if (!q.next())
         return std::nullopt;
@@ -351,8 +365,8 @@ bool claim(qint64 id)
     int n = 0;
     try {
         n = Sql::run(QStringLiteral("INSERT INTO S_SmsSending (ReadySmsId) SELECT ReadySmsId FROM Ready_sms "
-                                    "WHERE ReadySmsId = ?")
-                         + kNotClaimed,
+                                    "WHERE ReadySmsId = ?") +
+                         kNotClaimed,
                      {id});
     } catch (const DbError &) {
         // Another sender claimed it between our read and the insert (the key refuses a second claim).

@@ -81,7 +81,7 @@ signals:
     void sentCountChanged();
 };
 
-QString carrierFilterSql(Carrier carrier);  // " AND MobileType = ?" or empty (the value is bound)
+QString carrierFilterSql(Carrier carrier); // " AND MobileType = ?" or empty (the value is bound)
 QVariantList carrierFilterValues(Carrier carrier);
 
 // Rows with the same number and text as a newer row are deleted (claimed rows stay). Returns how many.

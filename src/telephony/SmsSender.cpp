@@ -71,7 +71,9 @@ SmsSender::Split SmsSender::split(const QString &text)
 }
 
 SmsSender::SmsSender(DeviceHub &hub, SmsSenderClock *clock, QObject *parent)
-    : QObject(parent), m_hub(hub), m_clock(clock ? clock : SmsSenderClock::system())
+    : QObject(parent)
+    , m_hub(hub)
+    , m_clock(clock ? clock : SmsSenderClock::system())
 {
 }
 
@@ -255,8 +257,8 @@ SmsSender::PartResult SmsSender::sendMessage(const QString &number, const QStrin
     return sendPdu(number, text, part, count, reference, why);
 }
 
-SmsSender::PartResult SmsSender::sendPdu(const QString &number, const QString &text, int part, int count,
-                                         int reference, QString *why)
+SmsSender::PartResult SmsSender::sendPdu(const QString &number, const QString &text, int part, int count, int reference,
+                                         QString *why)
 {
     TSM_PARAM m;
     m.centre = m_centre;
@@ -277,7 +279,8 @@ SmsSender::PartResult SmsSender::sendText(const QString &number, const QString &
     const bool wide = SmsPdu::codingFor(text) == QLatin1String("08");
     const QByteArray charset = wide ? "UCS2" : "IRA";
     if (m_textCharset != charset) {
-        if (!okCommand("AT+CSCS=\"" + charset + "\"") || !okCommand(wide ? "AT+CSMP=17,167,0,8" : "AT+CSMP=17,167,0,0")) {
+        if (!okCommand("AT+CSCS=\"" + charset + "\"") ||
+            !okCommand(wide ? "AT+CSMP=17,167,0,8" : "AT+CSMP=17,167,0,0")) {
             if (why)
                 *why = QStringLiteral("手机不接受短信编码设置。");
             return PartResult::Refused;

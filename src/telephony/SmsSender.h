@@ -23,7 +23,7 @@ public:
         int totalCount = 0;      // 群发数: 0 never pauses
         int intervalSeconds = 0; // wait before every message
         bool beepOnError = false;
-        bool linkFirst = false;  // reconnect the phone (LinkCom) before the run
+        bool linkFirst = false; // reconnect the phone (LinkCom) before the run
     };
     enum class End {
         Done,    // the view is empty: "发送完毕。"

@@ -12,7 +12,9 @@ TSMSTrd *g_running = nullptr;
 } // namespace
 
 TSMSTrd::TSMSTrd(DeviceHub &hub, const SmsSender::Settings &settings, SmsSenderClock *clock, QObject *parent)
-    : QThread(parent), m_sender(hub, clock), m_settings(settings)
+    : QThread(parent)
+    , m_sender(hub, clock)
+    , m_settings(settings)
 {
 }
 

@@ -33,11 +33,13 @@ void tst_DashboardCounts::rangesCountStoredDatesWithAndWithoutTime()
 {
     TestHome home;
     // today (date only and with time), earlier this week, earlier this month, last month, next month
-    const QStringList stamps{"2026-12-16", "2026-12-16 23:59:59", "2026-12-14 00:00:00", "2026-12-02",
-                             "2026-11-30 23:59:59", "2027-01-01 00:00:00"};
+    const QStringList stamps{"2026-12-16", "2026-12-16 23:59:59", "2026-12-14 00:00:00",
+                             "2026-12-02", "2026-11-30 23:59:59", "2027-01-01 00:00:00"};
     for (const QString &s : stamps) {
-        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"), {QStringLiteral("客户"), s});
-        Sql::run(QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (?, ?)"), {QStringLiteral("1"), s});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
+                 {QStringLiteral("客户"), s});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (?, ?)"),
+                 {QStringLiteral("1"), s});
         Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"), {QStringLiteral("n"), s});
         Sql::run(QStringLiteral("INSERT INTO S_SmsLog (CurTime) VALUES (?)"), {s});
         Sql::run(QStringLiteral("INSERT INTO S_EmailResult (SendDate) VALUES (?)"), {s});
@@ -106,8 +108,10 @@ void tst_DashboardCounts::greeting_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("morning, Wednesday") << QDateTime(kDay, QTime(11, 59)) << "早上好，张三　今天是2026-12-16，星期三";
     QTest::newRow("noon") << QDateTime(kDay, QTime(12, 0)) << "下午好，张三　今天是2026-12-16，星期三";
-    QTest::newRow("evening, Sunday") << QDateTime(QDate(2026, 12, 20), QTime(18, 0)) << "晚上好，张三　今天是2026-12-20，星期日";
-    QTest::newRow("Saturday, short date") << QDateTime(QDate(2027, 1, 2), QTime(8, 0)) << "早上好，张三　今天是2027-1-2，星期六";
+    QTest::newRow("evening, Sunday") << QDateTime(QDate(2026, 12, 20), QTime(18, 0))
+                                     << "晚上好，张三　今天是2026-12-20，星期日";
+    QTest::newRow("Saturday, short date")
+        << QDateTime(QDate(2027, 1, 2), QTime(8, 0)) << "早上好，张三　今天是2027-1-2，星期六";
 }
 
 void tst_DashboardCounts::greeting()

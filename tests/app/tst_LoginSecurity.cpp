@@ -82,7 +82,8 @@ void tst_LoginSecurity::rememberedTokenFileIsPrivate()
     QVERIFY(RememberedLogin::save(Users::list().first().id));
     const QFileDevice::Permissions p = QFileInfo(RememberedLogin::filePath()).permissions();
     QVERIFY(p & QFileDevice::ReadOwner);
-    QVERIFY(!(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    QVERIFY(
+        !(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
 }
 
 void tst_LoginSecurity::autostartEntry()
@@ -90,13 +91,15 @@ void tst_LoginSecurity::autostartEntry()
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QVERIFY(!Autostart::enabled());
-    QVERIFY(Autostart::setEnabled(true, QStringLiteral("/opt/棠岳 crm/tangyue-crm"), QStringLiteral("/home/u/my \"home\"")));
+    QVERIFY(Autostart::setEnabled(true, QStringLiteral("/opt/棠岳 crm/tangyue-crm"),
+                                  QStringLiteral("/home/u/my \"home\"")));
     QVERIFY(Autostart::enabled());
     QFile f(Autostart::entryPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/棠岳 crm/tangyue-crm\" --home \"/home/u/my \\\\\"home\\\\\"\" /install\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("Exec=\"/opt/棠岳 crm/tangyue-crm\" --home \"/home/u/my \\\\\"home\\\\\"\" /install\n")));
     QVERIFY(Autostart::setEnabled(false, QString(), QString()));
     QVERIFY(!Autostart::enabled());
     QVERIFY(Autostart::setEnabled(false, QString(), QString()));

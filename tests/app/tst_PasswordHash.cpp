@@ -26,17 +26,28 @@ void tst_PasswordHash::verify_data()
     QTest::addColumn<QString>("stored"); // "#hash:x" = PasswordHash::hash(x)
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("hash, right") << "#hash:abc" << "abc" << true;
-    QTest::newRow("hash, wrong") << "#hash:abc" << "abd" << false;
-    QTest::newRow("hash, case") << "#hash:abc" << "ABC" << false;
-    QTest::newRow("hash, empty typed") << "#hash:abc" << "" << false;
-    QTest::newRow("hash, chinese") << "#hash:店主一号" << "店主一号" << true;
-    QTest::newRow("clear text, right") << "secret" << "secret" << true;
-    QTest::newRow("clear text, wrong") << "secret" << "secre" << false;
-    QTest::newRow("clear text, injection") << "secret" << "x' or 'a'='a" << false;
-    QTest::newRow("none, empty") << "" << "" << true;
-    QTest::newRow("none, typed") << "" << "abc" << false;
-    QTest::newRow("damaged hash") << "$p1$AAAAAAAAAAAAAAAA$AAAAAAAAAAAAAAAAAAAAAAA!" << "" << false;
+    QTest::newRow("hash, right") << "#hash:abc"
+                                 << "abc" << true;
+    QTest::newRow("hash, wrong") << "#hash:abc"
+                                 << "abd" << false;
+    QTest::newRow("hash, case") << "#hash:abc"
+                                << "ABC" << false;
+    QTest::newRow("hash, empty typed") << "#hash:abc"
+                                       << "" << false;
+    QTest::newRow("hash, chinese") << "#hash:店主一号"
+                                   << "店主一号" << true;
+    QTest::newRow("clear text, right") << "secret"
+                                       << "secret" << true;
+    QTest::newRow("clear text, wrong") << "secret"
+                                       << "secre" << false;
+    QTest::newRow("clear text, injection") << "secret"
+                                           << "x' or 'a'='a" << false;
+    QTest::newRow("none, empty") << ""
+                                 << "" << true;
+    QTest::newRow("none, typed") << ""
+                                 << "abc" << false;
+    QTest::newRow("damaged hash") << "$p1$AAAAAAAAAAAAAAAA$AAAAAAAAAAAAAAAAAAAAAAA!"
+                                  << "" << false;
 }
 
 void tst_PasswordHash::verify()

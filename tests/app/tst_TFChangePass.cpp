@@ -24,13 +24,34 @@ void tst_TFChangePass::checks_data()
     QTest::addColumn<QString>("newPass");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
-    QTest::newRow("done") << "old" << "new1" << "new1" << "修改完成！";
-    QTest::newRow("no new") << "old" << " " << "new1" << "请填写新口令！";
-    QTest::newRow("no confirmation") << "old" << "new1" << "" << "请再输入一遍新口令！";
-    QTest::newRow("wrong old") << "bad" << "new1" << "new1" << "原口令错误！";
-    QTest::newRow("wrong old before mismatch") << "bad" << "new1" << "new2" << "原口令错误！";
-    QTest::newRow("mismatch") << "old" << "new1" << "new2" << "两次输入的密码不同！";
-    QTest::newRow("injection as old") << "x' or 'a'='a" << "new1" << "new1" << "原口令错误！";
+    QTest::newRow("done") << "old"
+                          << "new1"
+                          << "new1"
+                          << "修改完成！";
+    QTest::newRow("no new") << "old"
+                            << " "
+                            << "new1"
+                            << "请填写新口令！";
+    QTest::newRow("no confirmation") << "old"
+                                     << "new1"
+                                     << ""
+                                     << "请再输入一遍新口令！";
+    QTest::newRow("wrong old") << "bad"
+                               << "new1"
+                               << "new1"
+                               << "原口令错误！";
+    QTest::newRow("wrong old before mismatch") << "bad"
+                                               << "new1"
+                                               << "new2"
+                                               << "原口令错误！";
+    QTest::newRow("mismatch") << "old"
+                              << "new1"
+                              << "new2"
+                              << "两次输入的密码不同！";
+    QTest::newRow("injection as old") << "x' or 'a'='a"
+                                      << "new1"
+                                      << "new1"
+                                      << "原口令错误！";
 }
 
 void tst_TFChangePass::checks()
@@ -63,7 +84,8 @@ void tst_TFChangePass::otherUserOfTheSameNameKeepsHisPassword()
     TestHome home;
     // Two rows of one name, as an older database may hold them, with the same password.
     const auto add = [] {
-        return int(Sql::lastInsertId(Sql::exec(QStringLiteral("INSERT INTO S_User (user_name, user_Pass) VALUES ('王', 'same')"))));
+        return int(Sql::lastInsertId(
+            Sql::exec(QStringLiteral("INSERT INTO S_User (user_name, user_Pass) VALUES ('王', 'same')"))));
     };
     const int first = add();
     const int second = add();

@@ -140,7 +140,8 @@ void tst_TFLogin::rememberedLogInWithoutThePassword()
         QCOMPARE(w.result(), int(QDialog::Accepted));
     }
     // A changed password voids the remembered log-in.
-    Sql::run(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"), {PasswordHash::hash(QStringLiteral("new")), id});
+    Sql::run(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ?"),
+             {PasswordHash::hash(QStringLiteral("new")), id});
     {
         TFLogin w;
         w.show();

@@ -166,7 +166,8 @@ void tst_TFMainFrm::rewardStrip()
     QFETCH(int, purses);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     for (int i = 0; i < sales; ++i)
-        Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"), {QString::number(i), today});
+        Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"),
+                 {QString::number(i), today});
     TFMainFrm w;
     int d = 0, p = 0;
     for (QLabel *img : w.rewardImages) {
@@ -186,7 +187,8 @@ void tst_TFMainFrm::countersFromAWorkerThread()
     QCOMPARE(w.counter(QStringLiteral("lblTodayCustom"))->text(), QStringLiteral("今天新增客户（0）"));
     Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
              {QStringLiteral("客户"), QDate::currentDate().toString(Qt::ISODate)});
-    QThread *worker = QThread::create([] { CounterRefresh::request(CounterRefresh::Customers | CounterRefresh::Totals); });
+    QThread *worker =
+        QThread::create([] { CounterRefresh::request(CounterRefresh::Customers | CounterRefresh::Totals); });
     worker->start();
     QVERIFY(worker->wait(5000));
     delete worker;
@@ -243,7 +245,8 @@ void tst_TFMainFrm::scannerOpensTheCustomer()
 void tst_TFMainFrm::unknownCardOffersANewRecord()
 {
     registerStandIns({QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson")});
-    Sql::run(QStringLiteral("INSERT INTO S_ClassType (ClassId, nodeName, prentId) VALUES (7, ?, 0)"), {QStringLiteral("老客户")});
+    Sql::run(QStringLiteral("INSERT INTO S_ClassType (ClassId, nodeName, prentId) VALUES (7, ?, 0)"),
+             {QStringLiteral("老客户")});
     QFile f(m_home->file(QStringLiteral("nodeid.ini")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("7\r\n");
@@ -269,7 +272,8 @@ void tst_TFMainFrm::unknownCardOffersANewRecord()
 
 void tst_TFMainFrm::hotKeysNeedALogIn()
 {
-    registerStandIns({QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson"), QStringLiteral("TFInputCardSN")});
+    registerStandIns(
+        {QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson"), QStringLiteral("TFInputCardSN")});
     TFMainFrm w;
     w.hotKeyF2();
     w.hotKeyF3();
@@ -353,14 +357,18 @@ void tst_TFMainFrm::exitStopsTheSenders()
 {
     bool smsRunning = true, mailRunning = true;
     QStringList stopped;
-    BackgroundJobs::add({QStringLiteral("sms"), [&] { return smsRunning; }, [&] {
+    BackgroundJobs::add({QStringLiteral("sms"), [&] { return smsRunning; },
+                         [&] {
                              stopped << QStringLiteral("sms");
                              smsRunning = false;
-                         }, true});
-    BackgroundJobs::add({QStringLiteral("mail"), [&] { return mailRunning; }, [&] {
+                         },
+                         true});
+    BackgroundJobs::add({QStringLiteral("mail"), [&] { return mailRunning; },
+                         [&] {
                              stopped << QStringLiteral("mail");
                              mailRunning = false;
-                         }, false});
+                         },
+                         false});
     TFMainFrm w;
     QSignalSpy exits(&w, &TFMainFrm::exitRequested);
     w.setUserName(QStringLiteral("张三"));

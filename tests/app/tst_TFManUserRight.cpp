@@ -9,8 +9,8 @@
 #include "TestHome.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -91,7 +91,8 @@ void tst_TFManUserRight::editorNeverShowsThePassword()
 {
     TestHome home;
     const int id = addUser(QStringLiteral("店长"), true);
-    const QString before = Sql::scalar(QStringLiteral("SELECT user_Pass FROM S_User WHERE User_Id = ?"), {id}).toString();
+    const QString before =
+        Sql::scalar(QStringLiteral("SELECT user_Pass FROM S_User WHERE User_Id = ?"), {id}).toString();
     TFEditUserRight w(id);
     QCOMPARE(w.edUserName->text(), QStringLiteral("店长"));
     QVERIFY(w.edPassword->text().isEmpty());

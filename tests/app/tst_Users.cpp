@@ -26,7 +26,10 @@ int addUser(const QString &name, const QVariant &pass, bool manager = true)
                             {name, pass, manager ? 0 : -1});
     return int(Sql::lastInsertId(q));
 }
-QString stored(int id) { return Sql::scalar(QStringLiteral("SELECT user_Pass FROM S_User WHERE User_Id = ?"), {id}).toString(); }
+QString stored(int id)
+{
+    return Sql::scalar(QStringLiteral("SELECT user_Pass FROM S_User WHERE User_Id = ?"), {id}).toString();
+}
 } // namespace
 
 void tst_Users::freshDatabaseHasOneManagerWithoutPassword()
@@ -80,7 +83,7 @@ void tst_Users::clearTextPasswordIsHashedAtFirstUse()
     QVERIFY(Users::authenticate(id, QStringLiteral("abc")));
     QVERIFY(PasswordHash::isHashed(stored(id)));
     QVERIFY(Users::authenticate(id, QStringLiteral("abc")));
-    QVERIFY(!Users::authenticate(id, QStringLiteral("$p1$") ));
+    QVERIFY(!Users::authenticate(id, QStringLiteral("$p1$")));
 }
 
 void tst_Users::changePasswordTouchesOnlyThatUser()
@@ -88,7 +91,8 @@ void tst_Users::changePasswordTouchesOnlyThatUser()
     TestHome home;
     const int a = addUser(QStringLiteral("甲"), QStringLiteral("same"));
     const int b = addUser(QStringLiteral("乙"), QStringLiteral("same"));
-    QCOMPARE(Users::changePassword(a, QStringLiteral("wrong"), QStringLiteral("new")), Users::ChangeResult::WrongOldPassword);
+    QCOMPARE(Users::changePassword(a, QStringLiteral("wrong"), QStringLiteral("new")),
+             Users::ChangeResult::WrongOldPassword);
     QCOMPARE(Users::changePassword(a, QStringLiteral("same"), QStringLiteral("new")), Users::ChangeResult::Done);
     QVERIFY(Users::authenticate(a, QStringLiteral("new")));
     QVERIFY(!Users::authenticate(a, QStringLiteral("same")));

@@ -128,8 +128,8 @@ void tst_IncomingCalls::calls_data()
                                << "+8613912345678" << mobile;
     QTest::newRow("+CLIP ucs2") << "clip" << Ucs2Text::ucs2Hex(u"+8613912345678").toLatin1() << false << false << open
                                 << qint64(1) << "+8613912345678" << mobile;
-    QTest::newRow("+CLIP 12-digit mobile") << "clip" << QByteArray("013912345678") << false << false << open
-                                           << qint64(1) << "013912345678" << mobile;
+    QTest::newRow("+CLIP 12-digit mobile")
+        << "clip" << QByteArray("013912345678") << false << false << open << qint64(1) << "013912345678" << mobile;
     QTest::newRow("rings and CLCC") << "ring" << QByteArray("13912345678") << false << false << open << qint64(1)
                                     << "13912345678" << mobile;
     QTest::newRow("two customers") << "num" << QByteArray("051265432100") << false << false << choose << qint64(-1)
@@ -137,16 +137,16 @@ void tst_IncomingCalls::calls_data()
     QTest::newRow("local number") << "num" << QByteArray("88888888") << false << false << open << qint64(4)
                                   << "88888888" << fixed;
     // The index keeps local parts to their own area code; only the text search finds them then.
-    QTest::newRow("area code of another city") << "num" << QByteArray("057165432100") << false << false << choose
-                                               << qint64(-1) << "057165432100" << fixed;
-    QTest::newRow("stranger, new record") << "num" << QByteArray("87654321") << true << false << add << qint64(-1)
-                                          << "87654321" << fixed;
+    QTest::newRow("area code of another city")
+        << "num" << QByteArray("057165432100") << false << false << choose << qint64(-1) << "057165432100" << fixed;
+    QTest::newRow("stranger, new record")
+        << "num" << QByteArray("87654321") << true << false << add << qint64(-1) << "87654321" << fixed;
     QTest::newRow("drop first digit") << "num" << QByteArray("913912345678") << false << true << open << qint64(1)
                                       << "13912345678" << fixed;
     QTest::newRow("fsk modem") << "line" << QByteArray("NMBR = 13800000003") << false << false << open << qint64(3)
                                << "13800000003" << fixed;
-    QTest::newRow("ATF keeps the last digits") << "line" << QByteArray("ATF 123456788888") << true << false << add
-                                               << qint64(-1) << "8888" << fixed;
+    QTest::newRow("ATF keeps the last digits")
+        << "line" << QByteArray("ATF 123456788888") << true << false << add << qint64(-1) << "8888" << fixed;
 }
 
 void tst_IncomingCalls::calls()
@@ -194,7 +194,8 @@ void tst_IncomingCalls::boxLines_data()
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<int>("hooks"); // +1 per off-hook, -1 per on-hook
 
-    QTest::newRow("link ok") << "ATLINKOK" << false << QStringList{"专用猫连接OK."} << QStringList{} << QStringList{} << 0;
+    QTest::newRow("link ok") << "ATLINKOK" << false << QStringList{"专用猫连接OK."} << QStringList{} << QStringList{}
+                             << 0;
     QTest::newRow("ring") << "RING" << false << QStringList{"振铃。。。。。。"} << QStringList{} << QStringList{} << 0;
     QTest::newRow("ring, test mode") << "RING" << true << QStringList{"振铃。。。。。。"} << QStringList{"振铃中......"}
                                      << QStringList{} << 0;
@@ -300,14 +301,16 @@ void tst_IncomingCalls::customerChangesReachTheIndex()
         return waitCall().matches;
     };
     QCOMPARE(find("13700000000"), QList<qint64>{});
-    Sql::run(QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ? WHERE CustomId = 2"), {QStringLiteral("13700000000")});
+    Sql::run(QStringLiteral("UPDATE S_CustomInfo SET mobileNo = ? WHERE CustomId = 2"),
+             {QStringLiteral("13700000000")});
     QCOMPARE(find("13700000000"), QList<qint64>{2});
     Sql::run(QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId = 2"));
     QCOMPARE(find("13700000000"), QList<qint64>{});
     addCustomer(9, QStringLiteral("+86 137-0000-0000"), QString());
     QCOMPARE(find("13700000000"), QList<qint64>{9});
     // Only the text search finds a number written inside other digits.
-    Sql::run(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = ? WHERE CustomId = 4"), {QStringLiteral("x1370000000012")});
+    Sql::run(QStringLiteral("UPDATE S_CustomInfo SET ContactTel = ? WHERE CustomId = 4"),
+             {QStringLiteral("x1370000000012")});
     QCOMPARE(find("13700000000"), QList<qint64>{9});
 }
 
@@ -325,7 +328,8 @@ void tst_IncomingCalls::catchUpIndexesEveryCustomerInChunks()
     QCOMPARE(waitCall().matches, QList<qint64>{4321});
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->indexCatchingUp(), 20000);
     QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomPhoneDirty")), 0);
-    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(DISTINCT CustomId) FROM S_CustomPhone WHERE CustomId >= 100")), 5000);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(DISTINCT CustomId) FROM S_CustomPhone WHERE CustomId >= 100")),
+             5000);
     m_phone->clip("13900005099");
     QCOMPARE(waitCall().matches, QList<qint64>{5099});
 }

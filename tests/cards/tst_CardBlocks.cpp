@@ -24,9 +24,15 @@ void tst_CardBlocks::encodeValue_data()
     QTest::addColumn<qint64>("uses");
     QTest::addColumn<QString>("block"); // empty: refused
     const QString z14(14, QLatin1Char('0'));
-    QTest::newRow("10.05 x3") << qint64(1005) << qint64(3) << "0000000A05" "00000003" + z14;
+    QTest::newRow("10.05 x3") << qint64(1005) << qint64(3)
+                              << "0000000A05"
+                                 "00000003" +
+                                     z14;
     QTest::newRow("empty card") << qint64(0) << qint64(0) << QString(32, QLatin1Char('0'));
-    QTest::newRow("10.995 rounds to 11.00") << qint64(1100) << qint64(0) << "0000000B00" "00000000" + z14;
+    QTest::newRow("10.995 rounds to 11.00") << qint64(1100) << qint64(0)
+                                            << "0000000B00"
+                                               "00000000" +
+                                                   z14;
     QTest::newRow("largest") << 0xFFFFFFFFLL * 100 + 99 << 0xFFFFFFFFLL << "FFFFFFFF99FFFFFFFF" + z14;
     QTest::newRow("negative money") << qint64(-500) << qint64(0) << QString();
     QTest::newRow("negative uses") << qint64(0) << qint64(-1) << QString();
@@ -100,8 +106,8 @@ void tst_CardBlocks::frames_data()
     QTest::newRow("error status answers a block read") << 18 << QByteArray::fromHex("0103") << QStringList{"R:0103"};
     QTest::newRow("idle: replies dropped, reports kept")
         << 0 << QByteArray::fromHex("0100") + report << QStringList{"C:06000012345678"};
-    QTest::newRow("block reply")
-        << 18 << QByteArray::fromHex("1100") + QByteArray(16, '\x11') << QStringList{"R:1100" + QString(32, '1')};
+    QTest::newRow("block reply") << 18 << QByteArray::fromHex("1100") + QByteArray(16, '\x11')
+                                 << QStringList{"R:1100" + QString(32, '1')};
 }
 
 void tst_CardBlocks::frames()

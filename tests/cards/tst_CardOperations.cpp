@@ -3,18 +3,21 @@
 #include "cards/CardBlocks.h"
 #include "cards/CardKey.h"
 #include "cards/CardLedger.h"
-#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
 #include "cards/CardSwipe.h"
 #include "cards/CardTopUp.h"
 #include "data/Sql.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QtTest>
 
 namespace {
 const QString Zero32(32, QLatin1Char('0'));
-QString value(qint64 fen, qint64 uses) { return *CardBlocks::encodeValue(fen, uses); }
+QString value(qint64 fen, qint64 uses)
+{
+    return *CardBlocks::encodeValue(fen, uses);
+}
 
 // A reader whose card is taken away just as a given block is to be written (a write cut short).
 class CuttingCardReader : public SimCardReader
@@ -269,15 +272,16 @@ void tst_CardOperations::swipe_data()
     QTest::newRow("expired") << auto_ << qint64(5000) << qint64(5) << value(5000, 5)
                              << QDate::currentDate().addDays(-1).toString("yyMMdd") << qint64(100) << qint64(1)
                              << QStringList{"卡已过期！"} << qint64(5000) << qint64(5);
-    QTest::newRow("record and card differ") << auto_ << qint64(5000) << qint64(5) << value(6000, 5) << far
-                                            << qint64(100) << qint64(1)
-                                            << QStringList{"数据库中的数据与卡的数据不一致，请核对！\r\n\r\n"
-                                                           "数据库中的目前金额：50.00，卡中金额：60.00\r\n\r\n"}
-                                            << qint64(5000) << qint64(5);
+    QTest::newRow("record and card differ")
+        << auto_ << qint64(5000) << qint64(5) << value(6000, 5) << far << qint64(100) << qint64(1)
+        << QStringList{"数据库中的数据与卡的数据不一致，请核对！\r\n\r\n"
+                       "数据库中的目前金额：50.00，卡中金额：60.00\r\n\r\n"}
+        << qint64(5000) << qint64(5);
     QTest::newRow("not enough money") << auto_ << qint64(50) << qint64(5) << value(50, 5) << far << qint64(100)
                                       << qint64(1) << QStringList{"卡余额不够，无法扣款！"} << qint64(50) << qint64(5);
     QTest::newRow("not enough uses") << auto_ << qint64(500) << qint64(0) << value(500, 0) << far << qint64(100)
-                                     << qint64(1) << QStringList{"卡余次数不够，无法扣次数！"} << qint64(500) << qint64(0);
+                                     << qint64(1) << QStringList{"卡余次数不够，无法扣次数！"} << qint64(500)
+                                     << qint64(0);
     QTest::newRow("identification only") << QStringLiteral("会员卡仅用于身份识别") << qint64(500) << qint64(1)
                                          << value(0, 0) << far << qint64(100) << qint64(1) << QStringList{}
                                          << qint64(500) << qint64(1);
@@ -369,8 +373,9 @@ void tst_CardOperations::topUp()
     if (r.ok) {
         QCOMPARE(CardLedger::balance(id).fen, cardFen);
         QCOMPARE(CardBlocks::expiryOf(card->info).date, QDate(2030, 1, 31));
-        QCOMPARE(Sql::scalar("SELECT LogFlag FROM S_MoneyLog WHERE CustomID = ? ORDER BY MoneyLogId DESC", {id}).toInt(),
-                 flag);
+        QCOMPARE(
+            Sql::scalar("SELECT LogFlag FROM S_MoneyLog WHERE CustomID = ? ORDER BY MoneyLogId DESC", {id}).toInt(),
+            flag);
         QCOMPARE(Sql::scalar("SELECT MyField12 FROM S_CustomInfo WHERE CustomId = ?", {id}).toString(),
                  QStringLiteral("12345678"));
     } else {

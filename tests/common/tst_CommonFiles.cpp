@@ -41,7 +41,8 @@ private Q_SLOTS:
         QVERIFY(utf8.open(QIODevice::WriteOnly));
         utf8.write(QStringLiteral("[A]\nname = 张三\n").toUtf8());
         utf8.close();
-        QCOMPARE(IniFile(utf8.fileName()).readString(QStringLiteral("a"), QStringLiteral("NAME")), QStringLiteral("张三"));
+        QCOMPARE(IniFile(utf8.fileName()).readString(QStringLiteral("a"), QStringLiteral("NAME")),
+                 QStringLiteral("张三"));
     }
 
     void xmlSettingsRoundTrip()
@@ -117,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(Dates::toStorage(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
         QCOMPARE(Dates::parseDate(QStringLiteral("2024-3-5")), QDate(2024, 3, 5));
         QCOMPARE(Dates::parseDate(QStringLiteral("2024/03/05")), QDate(2024, 3, 5));
-        QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-03-05 08:09:10")), QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)));
+        QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-03-05 08:09:10")),
+                 QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)));
         QVERIFY(!Dates::parseDate(QStringLiteral("2023-2-29")).isValid());
         QVERIFY(!Dates::parseDate(QStringLiteral("abc")).isValid());
     }
@@ -148,7 +150,7 @@ private Q_SLOTS:
         using GbkText::Charset;
         QCOMPARE(GbkText::narrowestCharset(QStringLiteral("abc")), Charset::Ascii);
         QCOMPARE(GbkText::narrowestCharset(QStringLiteral("中文")), Charset::Gb2312);
-        QCOMPARE(GbkText::narrowestCharset(QStringLiteral("镕")), Charset::Gbk);     // not in GB2312
+        QCOMPARE(GbkText::narrowestCharset(QStringLiteral("镕")), Charset::Gbk); // not in GB2312
         QCOMPARE(GbkText::narrowestCharset(QStringLiteral("😀")), Charset::Utf8);
         QCOMPARE(GbkText::fromGbk(GbkText::toGbk(QStringLiteral("镕基"))), QStringLiteral("镕基"));
         QCOMPARE(GbkText::decodeAuto(GbkText::toGbk(QStringLiteral("中文"))), QStringLiteral("中文"));

@@ -1,9 +1,9 @@
 #include "customers/BatchEdit.h"
 
+#include "TestHome.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QtTest>
 
@@ -11,12 +11,16 @@ namespace {
 
 qint64 addCustomer(const QString &name, double money)
 {
-    return Sql::lastInsertId(Sql::exec("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo, ContactTel, RemainMoney, "
-                                       "cardPass, curDate) VALUES(1, ?, '13800000000', '0512-1', ?, 'secret', '2024-01-01')",
-                                       {name, money}));
+    return Sql::lastInsertId(
+        Sql::exec("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo, ContactTel, RemainMoney, "
+                  "cardPass, curDate) VALUES(1, ?, '13800000000', '0512-1', ?, 'secret', '2024-01-01')",
+                  {name, money}));
 }
 
-QString nameOf(qint64 id) { return Sql::scalar("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?", {id}).toString(); }
+QString nameOf(qint64 id)
+{
+    return Sql::scalar("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?", {id}).toString();
+}
 
 } // namespace
 
@@ -83,17 +87,28 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("editable");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("none: name") << "" << "CustomName" << true << false;
-        QTest::newRow("none: balance") << "" << "RemainMoney" << true << false;
-        QTest::newRow("none: key") << "" << "CustomId" << false << false;
-        QTest::newRow("none: card password") << "" << "cardPass" << false << true;
-        QTest::newRow("L2: name") << "L2" << "CustomName" << false << false;
-        QTest::newRow("L18: balance") << "L18" << "RemainMoney" << false << false;
-        QTest::newRow("L18: points") << "L18" << "NowPoint" << false << false;
-        QTest::newRow("L18: card kind") << "L18" << "AlarmContent" << false << false;
-        QTest::newRow("L18: name") << "L18" << "CustomName" << true << false;
-        QTest::newRow("L14: mobile") << "L14" << "mobileNo" << false << true;
-        QTest::newRow("L14: telephone") << "L14" << "ContactTel" << false << true;
+        QTest::newRow("none: name") << ""
+                                    << "CustomName" << true << false;
+        QTest::newRow("none: balance") << ""
+                                       << "RemainMoney" << true << false;
+        QTest::newRow("none: key") << ""
+                                   << "CustomId" << false << false;
+        QTest::newRow("none: card password") << ""
+                                             << "cardPass" << false << true;
+        QTest::newRow("L2: name") << "L2"
+                                  << "CustomName" << false << false;
+        QTest::newRow("L18: balance") << "L18"
+                                      << "RemainMoney" << false << false;
+        QTest::newRow("L18: points") << "L18"
+                                     << "NowPoint" << false << false;
+        QTest::newRow("L18: card kind") << "L18"
+                                        << "AlarmContent" << false << false;
+        QTest::newRow("L18: name") << "L18"
+                                   << "CustomName" << true << false;
+        QTest::newRow("L14: mobile") << "L14"
+                                     << "mobileNo" << false << true;
+        QTest::newRow("L14: telephone") << "L14"
+                                        << "ContactTel" << false << true;
     }
     void rightsDecideWhatCanChange()
     {

@@ -1,7 +1,7 @@
 #include "customers/CategoryTree.h"
 
-#include "data/Sql.h"
 #include "TestHome.h"
+#include "data/Sql.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 #include "customers/CustomerRepository.h"
 #include "customers/ReminderSink.h"
 
+#include "TestHome.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QtTest>
 
@@ -39,11 +39,15 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("quotes") << "CustomName" << "O'Brien \"老王\"";
-        QTest::newRow("wildcards") << "CustomCompany" << "100% _abc_ \\";
-        QTest::newRow("newlines") << "CompanyAddress" << "一行\r\n二行\n三行";
+        QTest::newRow("quotes") << "CustomName"
+                                << "O'Brien \"老王\"";
+        QTest::newRow("wildcards") << "CustomCompany"
+                                   << "100% _abc_ \\";
+        QTest::newRow("newlines") << "CompanyAddress"
+                                  << "一行\r\n二行\n三行";
         QTest::newRow("long memo") << "customMemo" << QString(10000, QChar(0x5BA2));
-        QTest::newRow("sql text") << "MyField3" << "'; DROP TABLE S_CustomInfo; --";
+        QTest::newRow("sql text") << "MyField3"
+                                  << "'; DROP TABLE S_CustomInfo; --";
     }
     void anyTextReadsBackUnchanged()
     {
@@ -100,8 +104,9 @@ private slots:
 
     void saveWritesOnlyChangedColumnsAndLogsCardOnce()
     {
-        const qint64 id = addCustomer(m_node, "丁", {{"RemainMoney", 100.0}, {"RemainCount", 5}, {"NowPoint", 10.0},
-                                                    {"AlarmContent", "会员卡仅用于身份识别"}});
+        const qint64 id = addCustomer(
+            m_node, "丁",
+            {{"RemainMoney", 100.0}, {"RemainCount", 5}, {"NowPoint", 10.0}, {"AlarmContent", "会员卡仅用于身份识别"}});
         Sql::run("DELETE FROM S_MoneyLog");
         // A top-up saved elsewhere while the editor was open.
         Sql::run("UPDATE S_CustomInfo SET RemainMoney = 150, NowPoint = 12 WHERE CustomId = ?", {id});
@@ -136,7 +141,10 @@ private slots:
         Sql::run("INSERT INTO S_TelRecord(CustomId, userDefField4) VALUES(-1, '8%')"); // not a wildcard
         Sql::run("INSERT INTO S_TelRecord(CustomId, userDefField4) VALUES(-1, '')");
         CustomerRepository::SaveRequest r;
-        r.changes = {{"nodeId", m_node}, {"CustomName", "戊"}, {"mobileNo", "13912345678"}, {"MobileType", "移动"},
+        r.changes = {{"nodeId", m_node},
+                     {"CustomName", "戊"},
+                     {"mobileNo", "13912345678"},
+                     {"MobileType", "移动"},
                      {"ContactTel", "020-87654321;13800000000"}};
         r.mobileChanged = r.telChanged = true;
         const qint64 id = CustomerRepository::save(r).customId;
@@ -148,8 +156,11 @@ private slots:
     void reminders()
     {
         CustomerRepository::SaveRequest r;
-        r.changes = {{"nodeId", m_node}, {"CustomName", "己"}, {"CustomBirth", QDate(1980, 2, 29)},
-                     {"userDefField5", "公历提醒"}, {"endDate", QDate(2030, 1, 2)}};
+        r.changes = {{"nodeId", m_node},
+                     {"CustomName", "己"},
+                     {"CustomBirth", QDate(1980, 2, 29)},
+                     {"userDefField5", "公历提醒"},
+                     {"endDate", QDate(2030, 1, 2)}};
         r.birthdayReminderChanged = r.expiryChanged = true;
         const qint64 id = CustomerRepository::save(r).customId;
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE UserField1 = ?", {QString::number(id)}), 2);
@@ -208,8 +219,8 @@ private slots:
 
     void lookups()
     {
-        const qint64 a = addCustomer(m_node, "张三", {{"CustomCompany", "东方公司"}, {"mobileNo", "13912345678"},
-                                                     {"ContactTel", "87654321"}});
+        const qint64 a = addCustomer(
+            m_node, "张三", {{"CustomCompany", "东方公司"}, {"mobileNo", "13912345678"}, {"ContactTel", "87654321"}});
         const qint64 b = addCustomer(m_node, "张三", {{"CustomCompany", "东方公司"}, {"mobileNo", "13912345678"}});
         const qint64 c = addCustomer(m_node, "李四", {{"CustomCompany", "50%_公司"}, {"mobileNo", ""}});
         addCustomer(m_node, "王五", {{"mobileNo", ""}});

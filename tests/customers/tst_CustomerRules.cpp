@@ -14,19 +14,32 @@ private slots:
         QTest::addColumn<QString>("mobile");
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<bool>("elevenDigits");
-        QTest::newRow("139") << "13912345678" << "移动" << true;
-        QTest::newRow("+86 139") << "+8613912345678" << "移动" << false;
-        QTest::newRow("86 139") << "8613912345678" << "移动" << false;
-        QTest::newRow("133") << "13312345678" << "电信" << true;
-        QTest::newRow("+86 133") << "+8613312345678" << "电信" << false;
-        QTest::newRow("86 133") << "8613312345678" << "电信" << false;
-        QTest::newRow("seven digits 130") << "1301234" << "联通" << false;
-        QTest::newRow("186") << "18612345678" << "联通" << true;
-        QTest::newRow("188") << "18812345678" << "移动" << true;
-        QTest::newRow("fixed line") << "02087654321" << "未知" << true;
-        QTest::newRow("860 is not a prefix") << "8601234567" << "未知" << false;
-        QTest::newRow("empty") << "" << "未知" << false;
-        QTest::newRow("short") << "13" << "未知" << false;
+        QTest::newRow("139") << "13912345678"
+                             << "移动" << true;
+        QTest::newRow("+86 139") << "+8613912345678"
+                                 << "移动" << false;
+        QTest::newRow("86 139") << "8613912345678"
+                                << "移动" << false;
+        QTest::newRow("133") << "13312345678"
+                             << "电信" << true;
+        QTest::newRow("+86 133") << "+8613312345678"
+                                 << "电信" << false;
+        QTest::newRow("86 133") << "8613312345678"
+                                << "电信" << false;
+        QTest::newRow("seven digits 130") << "1301234"
+                                          << "联通" << false;
+        QTest::newRow("186") << "18612345678"
+                             << "联通" << true;
+        QTest::newRow("188") << "18812345678"
+                             << "移动" << true;
+        QTest::newRow("fixed line") << "02087654321"
+                                    << "未知" << true;
+        QTest::newRow("860 is not a prefix") << "8601234567"
+                                             << "未知" << false;
+        QTest::newRow("empty") << ""
+                               << "未知" << false;
+        QTest::newRow("short") << "13"
+                               << "未知" << false;
     }
     void carrier()
     {
@@ -58,7 +71,9 @@ private slots:
 
     void birthdayReminder()
     {
-        QVariantMap row{{"CustomName", "王五"}, {"CustomBirth", "1980-02-29"}, {"userDefField5", "公历提醒"},
+        QVariantMap row{{"CustomName", "王五"},
+                        {"CustomBirth", "1980-02-29"},
+                        {"userDefField5", "公历提醒"},
                         {"userDefField4", "3"}};
         ReminderEvent e = CustomerReminders::birthday(7, row, QDate(2025, 1, 10));
         QVERIFY(e.create);

@@ -2,9 +2,9 @@
 #include "customers/CustomerSearch.h"
 #include "customers/CustomerSearchSchema.h"
 
+#include "TestHome.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QtTest>
 
@@ -61,22 +61,51 @@ private slots:
         m_home.reset(new TestHome);
         const qint64 shop = Sql::lastInsertId(Sql::exec("INSERT INTO S_ClassType(nodeName) VALUES('门店客户')"));
         const qint64 web = Sql::lastInsertId(Sql::exec("INSERT INTO S_ClassType(nodeName) VALUES('网店客户')"));
-        addCustomer(shop, {{"CustomName", "甲"}, {"mobileNo", "13812345678"}, {"ContactTel", "0512-6666777"},
-                           {"CustomCompany", "百货50%折扣店"}, {"CompanyAddress", "人民路1号"}, {"CustomCity", "苏州"},
-                           {"customType", "VIP客户"}, {"ContactEmail", "jia@example.com"}, {"CustomPosition", "经理"},
-                           {"CustomWork", "小王"}, {"CustomProvince", "江苏"}, {"CustomNo", "A_001"},
-                           {"customMemo", "老客户，常买茶叶"}, {"userDefField1", "10001"}, {"userDefField2", "jia@msn"},
-                           {"CustomSex", "男"}, {"curDate", "2024-03-01"}, {"AlarmDate", "2024-01-01"},
-                           {"MyField3", "会员积分高"}, {"endDate", "2024-02-01"}});
-        addCustomer(web, {{"CustomName", "乙"}, {"mobileNo", "13912345678"}, {"ContactTel", "021-51380000"},
-                          {"CustomCompany", "百货500折扣店"}, {"CompanyAddress", "解放路2号"}, {"CustomCity", "上海"},
-                          {"customType", "普通客户"}, {"ContactEmail", ""}, {"CustomPosition", "职员"},
-                          {"CustomWork", "小李"}, {"CustomProvince", "上海"}, {"CustomNo", "AB001"},
-                          {"customMemo", "新客户"}, {"userDefField1", "20002"}, {"userDefField2", "yi@msn"},
-                          {"CustomSex", "女"}, {"curDate", "2024-03-31 18:30:00"}, {"AlarmDate", "2024-06-10"},
+        addCustomer(shop, {{"CustomName", "甲"},
+                           {"mobileNo", "13812345678"},
+                           {"ContactTel", "0512-6666777"},
+                           {"CustomCompany", "百货50%折扣店"},
+                           {"CompanyAddress", "人民路1号"},
+                           {"CustomCity", "苏州"},
+                           {"customType", "VIP客户"},
+                           {"ContactEmail", "jia@example.com"},
+                           {"CustomPosition", "经理"},
+                           {"CustomWork", "小王"},
+                           {"CustomProvince", "江苏"},
+                           {"CustomNo", "A_001"},
+                           {"customMemo", "老客户，常买茶叶"},
+                           {"userDefField1", "10001"},
+                           {"userDefField2", "jia@msn"},
+                           {"CustomSex", "男"},
+                           {"curDate", "2024-03-01"},
+                           {"AlarmDate", "2024-01-01"},
+                           {"MyField3", "会员积分高"},
+                           {"endDate", "2024-02-01"}});
+        addCustomer(web, {{"CustomName", "乙"},
+                          {"mobileNo", "13912345678"},
+                          {"ContactTel", "021-51380000"},
+                          {"CustomCompany", "百货500折扣店"},
+                          {"CompanyAddress", "解放路2号"},
+                          {"CustomCity", "上海"},
+                          {"customType", "普通客户"},
+                          {"ContactEmail", ""},
+                          {"CustomPosition", "职员"},
+                          {"CustomWork", "小李"},
+                          {"CustomProvince", "上海"},
+                          {"CustomNo", "AB001"},
+                          {"customMemo", "新客户"},
+                          {"userDefField1", "20002"},
+                          {"userDefField2", "yi@msn"},
+                          {"CustomSex", "女"},
+                          {"curDate", "2024-03-31 18:30:00"},
+                          {"AlarmDate", "2024-06-10"},
                           {"endDate", "2030-01-01"}});
-        addCustomer(web, {{"CustomName", "丙"}, {"mobileNo", ""}, {"ContactTel", "0755-1234567"},
-                          {"CustomCompany", "五金50X"}, {"CustomSex", "女"}, {"curDate", "2024-04-01"},
+        addCustomer(web, {{"CustomName", "丙"},
+                          {"mobileNo", ""},
+                          {"ContactTel", "0755-1234567"},
+                          {"CustomCompany", "五金50X"},
+                          {"CustomSex", "女"},
+                          {"curDate", "2024-04-01"},
                           {"AlarmDate", "2024-06-01"}});
     }
     void cleanup() { m_home.reset(); }
@@ -172,7 +201,8 @@ private slots:
         QVERIFY(m_home->openDatabase());
         QCOMPARE(search(with(Text::Phone, "88999")), QStringList{"戊"});
         QCOMPARE(search(with(Text::Phone, "138")), (QStringList{"乙", "甲"}));
-        QCOMPARE(Sql::count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'S_CustomInfo_fts%' AND type='trigger'"), 3);
+        QCOMPARE(
+            Sql::count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'S_CustomInfo_fts%' AND type='trigger'"), 3);
     }
 
     // Conditions of three characters or more go through the index; shorter ones only through LIKE.

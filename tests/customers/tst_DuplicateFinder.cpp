@@ -1,9 +1,9 @@
 #include "customers/CustomerListQuery.h"
 #include "customers/DuplicateFinder.h"
 
+#include "TestHome.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QtTest>
 
@@ -20,17 +20,18 @@ private slots:
         Sql::run("INSERT INTO S_ClassType(ClassId, nodeName) VALUES(1, '客户')");
         // name, telephone, mobile, e-mail
         const QList<QStringList> rows{
-            {"张三", "123", "13800000001", "z@x.cn"},  // 1
-            {"张三1", "23", "13800000001", "y@x.cn"},  // 2: concatenation lookalike of 1
-            {"张三", "456", "13800000002", ""},        // 3: same name, other telephone
-            {"李四", "789", "13800000003", "l@x.cn"},  // 4
-            {"李四", "789", "", "l@x.cn"},             // 5: pair of 4
-            {"王五", "", "", ""},                      // 6
-            {"赵六", "", "", ""},                      // 7: empty telephone and mobile like 6
+            {"张三", "123", "13800000001", "z@x.cn"}, // 1
+            {"张三1", "23", "13800000001", "y@x.cn"}, // 2: concatenation lookalike of 1
+            {"张三", "456", "13800000002", ""},       // 3: same name, other telephone
+            {"李四", "789", "13800000003", "l@x.cn"}, // 4
+            {"李四", "789", "", "l@x.cn"},            // 5: pair of 4
+            {"王五", "", "", ""},                     // 6
+            {"赵六", "", "", ""},                     // 7: empty telephone and mobile like 6
         };
         for (const QStringList &r : rows)
-            Sql::run("INSERT INTO S_CustomInfo(nodeId, CustomName, ContactTel, mobileNo, ContactEmail) VALUES(1,?,?,?,?)",
-                     {r.at(0), r.at(1), r.at(2), r.at(3)});
+            Sql::run(
+                "INSERT INTO S_CustomInfo(nodeId, CustomName, ContactTel, mobileNo, ContactEmail) VALUES(1,?,?,?,?)",
+                {r.at(0), r.at(1), r.at(2), r.at(3)});
     }
     void cleanup() { m_home.reset(); }
 

@@ -1,11 +1,11 @@
 #include "customers/ui/TFEditPerson.h"
 
+#include "TestHome.h"
 #include "app/Session.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Dates.h"
 #include "customers/CustomerRepository.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,12 +50,18 @@ private slots:
         QTest::addColumn<QString>("mobile");
         QTest::addColumn<QString>("carrier");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("139") << "13912345678" << "移动" << false;
-        QTest::newRow("+86 139") << "+8613912345678" << "移动" << true;
-        QTest::newRow("86 139") << "8613912345678" << "移动" << true;
-        QTest::newRow("133") << "13312345678" << "电信" << false;
-        QTest::newRow("+86 133") << "+8613312345678" << "电信" << true;
-        QTest::newRow("seven digits 130") << "1301234" << "联通" << true;
+        QTest::newRow("139") << "13912345678"
+                             << "移动" << false;
+        QTest::newRow("+86 139") << "+8613912345678"
+                                 << "移动" << true;
+        QTest::newRow("86 139") << "8613912345678"
+                                << "移动" << true;
+        QTest::newRow("133") << "13312345678"
+                             << "电信" << false;
+        QTest::newRow("+86 133") << "+8613312345678"
+                                 << "电信" << true;
+        QTest::newRow("seven digits 130") << "1301234"
+                                          << "联通" << true;
     }
     void carrier()
     {
@@ -101,12 +107,27 @@ private slots:
         QTest::addColumn<QString>("typedBirthday");
         QTest::addColumn<QString>("birthday");
         QTest::addColumn<QString>("message");
-        QTest::newRow("18") << "11010119800101001X" << "" << "1980-1-1" << "";
-        QTest::newRow("15") << "110101800101001" << "" << "1980-1-1" << "";
-        QTest::newRow("replaces typed") << "110101800101001" << "1981-5-5" << "1980-1-1"
-                                        << "根据身份证号码自动计算的生日是：1980-1-1\n\r您已经录入的生日是：1981-5-5\n\r系统将以身份证生日为准。";
-        QTest::newRow("wrong length") << "1101011980" << "" << "" << "身份证号码必须是15位或者18位数字，是否需要再检查一下？";
-        QTest::newRow("no date") << "110101198013450011" << "" << "" << "身份证号码输入有误！";
+        QTest::newRow("18") << "11010119800101001X"
+                            << ""
+                            << "1980-1-1"
+                            << "";
+        QTest::newRow("15") << "110101800101001"
+                            << ""
+                            << "1980-1-1"
+                            << "";
+        QTest::newRow("replaces typed")
+            << "110101800101001"
+            << "1981-5-5"
+            << "1980-1-1"
+            << "根据身份证号码自动计算的生日是：1980-1-1\n\r您已经录入的生日是：1981-5-5\n\r系统将以身份证生日为准。";
+        QTest::newRow("wrong length") << "1101011980"
+                                      << ""
+                                      << ""
+                                      << "身份证号码必须是15位或者18位数字，是否需要再检查一下？";
+        QTest::newRow("no date") << "110101198013450011"
+                                 << ""
+                                 << ""
+                                 << "身份证号码输入有误！";
     }
     void identityNumberBirthday()
     {
@@ -134,8 +155,9 @@ private slots:
         w.setText("userDefField5", "公历提醒");
         const qint64 id = savedId(w);
         QVERIFY(id > 0);
-        const QDate start = Dates::parseDate(Sql::scalar("SELECT StartTime FROM Events WHERE UserField0 = '2' AND UserField1 = ?",
-                                                          {QString::number(id)}).toString());
+        const QDate start = Dates::parseDate(
+            Sql::scalar("SELECT StartTime FROM Events WHERE UserField0 = '2' AND UserField1 = ?", {QString::number(id)})
+                .toString());
         QVERIFY(start.isValid());
         QCOMPARE(start.month(), 2);
         QCOMPARE(start.day(), QDate::isLeapYear(start.year()) ? 29 : 28);
@@ -158,9 +180,15 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << "CustomBirth" << "1980-2-30" << "公历生日：日期格式不正确。";
-        QTest::newRow("money") << "fee" << "12元" << "服务费：请填写数值。";
-        QTest::newRow("email") << "ContactEmail" << "li@@x" << "您输入的Email地址可能有误，现在核对吗？";
+        QTest::newRow("date") << "CustomBirth"
+                              << "1980-2-30"
+                              << "公历生日：日期格式不正确。";
+        QTest::newRow("money") << "fee"
+                               << "12元"
+                               << "服务费：请填写数值。";
+        QTest::newRow("email") << "ContactEmail"
+                               << "li@@x"
+                               << "您输入的Email地址可能有误，现在核对吗？";
     }
     void badInputSavesNothing()
     {
@@ -198,7 +226,9 @@ private slots:
     void cardBalanceEditLogsOnce()
     {
         CustomerRepository::SaveRequest r;
-        r.changes = {{"nodeId", m_node}, {"CustomName", "卡"}, {"RemainMoney", 20.0},
+        r.changes = {{"nodeId", m_node},
+                     {"CustomName", "卡"},
+                     {"RemainMoney", 20.0},
                      {"AlarmContent", "销售时手动扣金额和次数(无卡)"}};
         const qint64 id = CustomerRepository::save(r).customId;
         Sql::run("DELETE FROM S_MoneyLog");

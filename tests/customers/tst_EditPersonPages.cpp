@@ -251,12 +251,24 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("url");
-        QTest::newRow("qq") << "userDefField1" << " 12345678 " << "tencent://message/?uin=12345678";
-        QTest::newRow("qq not a number") << "userDefField1" << "123 && rm" << "";
-        QTest::newRow("msn") << "userDefField2" << "li@x.cn" << "msnim:chat?contact=li%40x.cn";
-        QTest::newRow("msn not an address") << "userDefField2" << "li" << "";
-        QTest::newRow("shop chat") << "StrDef3" << "小店&a=b" << "aliim:sendmsg?touid=%E5%B0%8F%E5%BA%97%26a%3Db";
-        QTest::newRow("empty") << "StrDef3" << "" << "";
+        QTest::newRow("qq") << "userDefField1"
+                            << " 12345678 "
+                            << "tencent://message/?uin=12345678";
+        QTest::newRow("qq not a number") << "userDefField1"
+                                         << "123 && rm"
+                                         << "";
+        QTest::newRow("msn") << "userDefField2"
+                             << "li@x.cn"
+                             << "msnim:chat?contact=li%40x.cn";
+        QTest::newRow("msn not an address") << "userDefField2"
+                                            << "li"
+                                            << "";
+        QTest::newRow("shop chat") << "StrDef3"
+                                   << "小店&a=b"
+                                   << "aliim:sendmsg?touid=%E5%B0%8F%E5%BA%97%26a%3Db";
+        QTest::newRow("empty") << "StrDef3"
+                               << ""
+                               << "";
     }
     void chatLabels()
     {

@@ -1,10 +1,10 @@
 #include "data/PagedQueryModel.h"
 
+#include "TestHome.h"
 #include "common/IniFile.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
-#include "TestHome.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(m_model->rowCount(), 1000); // customers of a missing category are listed too
         QList<qint64> expected;
         QSqlQuery q = Sql::exec("SELECT c.CustomId FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
-                                "ORDER BY " + order);
+                                "ORDER BY " +
+                                order);
         while (q.next())
             expected << q.value(0).toLongLong();
         // Jump to the end first, then read every row: both directions of paging must agree.
@@ -129,7 +130,8 @@ private slots:
         m_model->setFooter("RemainMoney", PagedQueryModel::Aggregate::Sum);
         m_model->setFilter("c.CustomName LIKE ?" + QString(Sql::likeEscape()), {Sql::likeContains("n19")});
         m_model->reload();
-        QCOMPARE(m_model->rowCount(), int(Sql::count("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomName LIKE '%n19%'")));
+        QCOMPARE(m_model->rowCount(),
+                 int(Sql::count("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomName LIKE '%n19%'")));
         const int even = m_model->keyAt(0).toLongLong() % 2 == 0 ? 0 : 1;
         QCOMPARE(m_model->data(m_model->index(even, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
         QVERIFY(!m_model->data(m_model->index(1 - even, 0), Qt::ForegroundRole).isValid());

@@ -1,8 +1,8 @@
 #include "customers/RecipientStaging.h"
 
+#include "TestHome.h"
 #include "app/Session.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QtTest>
 
@@ -10,9 +10,10 @@ namespace {
 
 qint64 addCustomer(const QString &name, const QString &mobile, const QString &email = QString())
 {
-    return Sql::lastInsertId(Sql::exec("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo, MobileType, CustomSex, "
-                                       "CustomPosition, MyField10, ContactEmail) VALUES(1, ?, ?, '移动', '男', '经理', ?, ?)",
-                                       {name, mobile, name + "哥", email}));
+    return Sql::lastInsertId(
+        Sql::exec("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo, MobileType, CustomSex, "
+                  "CustomPosition, MyField10, ContactEmail) VALUES(1, ?, ?, '移动', '男', '经理', ?, ?)",
+                  {name, mobile, name + "哥", email}));
 }
 
 QStringList stagedNumbers()
@@ -46,8 +47,9 @@ private slots:
 
     void smsStagesThoseWithNumbersAndCountsTheRest()
     {
-        const QList<qint64> ids{addCustomer("一", "13800000001"), addCustomer("二", ""), addCustomer("三", "13800000003"),
-                                addCustomer("四", "  "), addCustomer("五", "13800000005")};
+        const QList<qint64> ids{addCustomer("一", "13800000001"), addCustomer("二", ""),
+                                addCustomer("三", "13800000003"), addCustomer("四", "  "),
+                                addCustomer("五", "13800000005")};
         const auto r = RecipientStaging::stageSms(ids);
         QCOMPARE(r.added, 3);
         QCOMPARE(r.skipped, 2);
@@ -87,7 +89,8 @@ private slots:
 
     void mailAddsCustomersWithAddressesOnce()
     {
-        const QList<qint64> ids{addCustomer("一", "", "a@x.cn"), addCustomer("二", "", ""), addCustomer("三", "", "c@x.cn")};
+        const QList<qint64> ids{addCustomer("一", "", "a@x.cn"), addCustomer("二", "", ""),
+                                addCustomer("三", "", "c@x.cn")};
         const auto r = RecipientStaging::stageMail(ids);
         QCOMPARE(r.added, 2);
         QCOMPARE(r.skipped, 1);

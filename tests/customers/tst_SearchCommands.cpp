@@ -3,13 +3,13 @@
 #include "customers/ui/TFSaveAsNode.h"
 #include "customers/ui/TFSearchPerson.h"
 
+#include "TestHome.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/IniFile.h"
 #include "data/DataModule.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "customers/ui/TFViewRepeat.h"
 
+#include "TestHome.h"
 #include "app/Session.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -12,7 +13,6 @@
 #include "data/DataModule.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "TestHome.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -116,8 +116,7 @@ private slots:
         const QString path = m_home->file("mobiles.txt");
         QCOMPARE(w.exportMobiles(path), written);
         if (written)
-            QCOMPARE(ListFile::read(path),
-                     (QStringList{"13811110001", "13822220002", "13911110003", "13911110003"}));
+            QCOMPARE(ListFile::read(path), (QStringList{"13811110001", "13822220002", "13911110003", "13911110003"}));
         else
             QVERIFY(!QFile::exists(path));
     }

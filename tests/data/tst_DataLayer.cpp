@@ -34,7 +34,8 @@ private Q_SLOTS:
     {
         TestHome home;
         for (const char *n : {"50%", "500", "5_0", "550"})
-            Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"), {QString::fromUtf8(n)});
+            Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"),
+                     {QString::fromUtf8(n)});
         auto matches = [](const QString &text) {
             return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomName LIKE ?") +
                                   QLatin1String(Sql::likeEscape()),
@@ -130,14 +131,15 @@ private Q_SLOTS:
         const Dialect &d = Db::dialect(db);
         ColumnDef stamp{QStringLiteral("Stamp"), ColType::DateTime};
         stamp.defaultNow = true;
-        Sql::run(d.createTableSql({QStringLiteral("T_Probe"), {{QStringLiteral("Id"), ColType::Counter},
-                                                               {QStringLiteral("Qty"), ColType::Integer},
-                                                               stamp}}));
+        Sql::run(d.createTableSql(
+            {QStringLiteral("T_Probe"),
+             {{QStringLiteral("Id"), ColType::Counter}, {QStringLiteral("Qty"), ColType::Integer}, stamp}}));
         Sql::run(QStringLiteral("CREATE INDEX IX_Probe_Qty ON T_Probe (Qty)"));
         Sql::run(QStringLiteral("INSERT INTO T_Probe (Qty) VALUES (3)"));
         {
             Transaction tx;
-            d.changeColumnType(db, QStringLiteral("t_probe"), QStringLiteral("QTY"), {QStringLiteral("Qty"), ColType::Real});
+            d.changeColumnType(db, QStringLiteral("t_probe"), QStringLiteral("QTY"),
+                               {QStringLiteral("Qty"), ColType::Real});
             tx.commit();
         }
         QCOMPARE(d.declaredType(db, QStringLiteral("T_Probe"), QStringLiteral("Qty")), QStringLiteral("REAL"));

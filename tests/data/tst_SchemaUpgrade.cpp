@@ -12,7 +12,10 @@
 
 namespace {
 
-QString version() { return Sql::scalar(QStringLiteral("SELECT DBVersion FROM s_DBInfo")).toString(); }
+QString version()
+{
+    return Sql::scalar(QStringLiteral("SELECT DBVersion FROM s_DBInfo")).toString();
+}
 
 bool hasColumn(const QString &table, const QString &column)
 {
@@ -81,8 +84,9 @@ private Q_SLOTS:
         TestHome home;
         const SubstringIndexDef &ix = SchemaDefs::customerSearchIndex();
         const auto triggers = [&] {
-            return Sql::count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"),
-                              {ix.name + QStringLiteral("%")});
+            return Sql::count(
+                QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"),
+                {ix.name + QStringLiteral("%")});
         };
         const auto matches = [&](const QString &text) {
             return Sql::count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(ix.name),
@@ -94,14 +98,13 @@ private Q_SLOTS:
             QVERIFY2(hasColumn(oc.table, oc.column.name), qPrintable(oc.table));
 
         // An older file: customers written while neither the index nor the owner columns existed.
-        for (const QString &sql : {QStringLiteral("DROP INDEX IX_TempReadySms_StageOwner"),
-                                   QStringLiteral("DROP INDEX IX_GroupEmailTemp_StageOwner"),
-                                   QStringLiteral("ALTER TABLE Temp_Ready_sms DROP COLUMN StageOwner"),
-                                   QStringLiteral("ALTER TABLE S_GroupEmailTemp DROP COLUMN StageOwner"),
-                                   QStringLiteral("DROP TRIGGER %1_ai").arg(ix.name),
-                                   QStringLiteral("DROP TRIGGER %1_ad").arg(ix.name),
-                                   QStringLiteral("DROP TRIGGER %1_au").arg(ix.name),
-                                   QStringLiteral("DROP TABLE %1").arg(ix.name)})
+        for (const QString &sql :
+             {QStringLiteral("DROP INDEX IX_TempReadySms_StageOwner"),
+              QStringLiteral("DROP INDEX IX_GroupEmailTemp_StageOwner"),
+              QStringLiteral("ALTER TABLE Temp_Ready_sms DROP COLUMN StageOwner"),
+              QStringLiteral("ALTER TABLE S_GroupEmailTemp DROP COLUMN StageOwner"),
+              QStringLiteral("DROP TRIGGER %1_ai").arg(ix.name), QStringLiteral("DROP TRIGGER %1_ad").arg(ix.name),
+              QStringLiteral("DROP TRIGGER %1_au").arg(ix.name), QStringLiteral("DROP TABLE %1").arg(ix.name)})
             Sql::run(sql);
         Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, MyField9) VALUES (?, ?, ?)"),
                  {QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("老会员")});
@@ -152,7 +155,8 @@ private Q_SLOTS:
         QVERIFY(!hasColumn(QStringLiteral("S_User"), QStringLiteral("L31")));
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT UserDefField3 FROM s_DBInfo")).toString(), QStringLiteral("yes"));
         // The quantity columns hold fractions now.
-        QVERIFY(Db::dialect().declaredType(Db::connection(), QStringLiteral("S_GoodsLib"), QStringLiteral("GoodsStock"))
+        QVERIFY(Db::dialect()
+                    .declaredType(Db::connection(), QStringLiteral("S_GoodsLib"), QStringLiteral("GoodsStock"))
                     .contains(QLatin1String("REAL")));
     }
 
@@ -199,7 +203,8 @@ private Q_SLOTS:
         TestHome home(TestHome::Database::None);
         makeDatabaseAt(home, QStringLiteral("3.8"));
         QCOMPARE(version(), QStringLiteral("3.8"));
-        Sql::run(QStringLiteral("INSERT INTO S_GoodsLib (GoodsName, GoodsTypeId) VALUES (?, 1)"), {QStringLiteral("中华牙膏")});
+        Sql::run(QStringLiteral("INSERT INTO S_GoodsLib (GoodsName, GoodsTypeId) VALUES (?, 1)"),
+                 {QStringLiteral("中华牙膏")});
 
         SchemaUpgrade failing(Db::connection(), home.path());
         failing.setCheckpoint([](const QString &stage) {

@@ -10,8 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QSemaphore>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -111,8 +111,8 @@ class ScriptedSmtpPeer
 {
 public:
     struct Step {
-        QByteArray expectPrefix;    // empty: send before reading (the greeting)
-        QList<QByteArray> chunks;   // empty: send nothing (the peer goes silent)
+        QByteArray expectPrefix;  // empty: send before reading (the greeting)
+        QList<QByteArray> chunks; // empty: send nothing (the peer goes silent)
     };
 
     explicit ScriptedSmtpPeer(QList<Step> steps)

@@ -331,7 +331,9 @@ void tst_MailBuilder::subject()
         const QString w = it.next().captured();
         encoded << w;
         QVERIFY2(w.size() <= 75, qPrintable(w));
-        QVERIFY2(!w.contains(QLatin1String("?B??=")), "empty encoded word");
+        QVERIFY2(!w.contains(QLatin1String("?B?"
+                                           "?=")),
+                 "empty encoded word");
     }
     if (words >= 0)
         QCOMPARE(encoded.size(), words);

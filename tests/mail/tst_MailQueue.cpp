@@ -52,10 +52,11 @@ private Q_SLOTS:
         c.images = {{QStringLiteral("/tmp/i.png"), QStringLiteral("<id1>")}};
         const int first = MailQueue::enqueue(c, {to(QStringLiteral("a@example.com"))});
         QCOMPARE(first, 1);
-        Sql::run(QStringLiteral("INSERT INTO S_EmailResult (isOk, serialNo) VALUES (?, ?)"), {QStringLiteral("成功"), first});
-        for (const QString &table : {QStringLiteral("S_EmailWait"), QStringLiteral("S_EMailAttach"),
-                                     QStringLiteral("S_EMailImage"), QStringLiteral("S_EmailBody"),
-                                     QStringLiteral("S_EmailResult")})
+        Sql::run(QStringLiteral("INSERT INTO S_EmailResult (isOk, serialNo) VALUES (?, ?)"),
+                 {QStringLiteral("成功"), first});
+        for (const QString &table :
+             {QStringLiteral("S_EmailWait"), QStringLiteral("S_EMailAttach"), QStringLiteral("S_EMailImage"),
+              QStringLiteral("S_EmailBody"), QStringLiteral("S_EmailResult")})
             if (table != keep)
                 Sql::run(QStringLiteral("DELETE FROM ") + table);
         const int second = MailQueue::enqueue(content(), {to(QStringLiteral("b@example.com"))});
@@ -69,8 +70,8 @@ private Q_SLOTS:
         TestHome home;
         const QList<MailQueue::Attachment> files{{QStringLiteral("/x/1.doc"), QStringLiteral("1.doc  (2K)")},
                                                  {QStringLiteral("/x/2.xls"), QStringLiteral("2.xls  (3K)")}};
-        const int serial = MailQueue::enqueue(content(files), {to(QStringLiteral("a@example.com"), 7),
-                                                               to(QStringLiteral("b@example.com"), 8)});
+        const int serial = MailQueue::enqueue(
+            content(files), {to(QStringLiteral("a@example.com"), 7), to(QStringLiteral("b@example.com"), 8)});
         QCOMPARE(MailQueue::waitingCount(), 2);
         QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailBody WHERE serialNo = ?"), {serial}), 1);
         QCOMPARE(MailQueue::attachments(serial), (QStringList{QStringLiteral("/x/1.doc"), QStringLiteral("/x/2.xls")}));
@@ -87,9 +88,11 @@ private Q_SLOTS:
     void deliveredRowMovesAndStampsTheCustomer()
     {
         TestHome home;
-        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"), {QStringLiteral("张三")});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"),
+                 {QStringLiteral("张三")});
         const int customer = Sql::scalar(QStringLiteral("SELECT MAX(CustomId) FROM S_CustomInfo")).toInt();
-        MailQueue::enqueue(content(), {to(QStringLiteral("a@example.com"), customer), to(QStringLiteral("b@example.com"))});
+        MailQueue::enqueue(content(),
+                           {to(QStringLiteral("a@example.com"), customer), to(QStringLiteral("b@example.com"))});
         const QList<qint64> ids = MailQueue::sendableIds();
         MailQueue::claim(ids.at(0));
         MailQueue::markDelivered(ids.at(0), QDate(2024, 3, 5));
@@ -157,10 +160,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bodyCompany");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        QTest::newRow("salutation in body only") << "王先生" << "" << "" << ""
-                                                 << "?%?您好 ###" << "王先生:王先生 ### a@x.cn";
-        QTest::newRow("subject salutation and companies") << "" << "李女士" << "棠岳" << "本店"
-                                                          << "李女士您好 棠岳" << "?%?:?%? 本店 a@x.cn";
+        QTest::newRow("salutation in body only") << "王先生"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "?%?您好 ###"
+                                                 << "王先生:王先生 ### a@x.cn";
+        QTest::newRow("subject salutation and companies") << ""
+                                                          << "李女士"
+                                                          << "棠岳"
+                                                          << "本店"
+                                                          << "李女士您好 棠岳"
+                                                          << "?%?:?%? 本店 a@x.cn";
     }
     void personalisation()
     {

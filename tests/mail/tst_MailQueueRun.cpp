@@ -48,10 +48,10 @@ struct Watch {
         QObject::connect(&t, &TEmailTrd::memo, [this](const QString &l) { memo << l; });
         QObject::connect(&t, &TEmailTrd::resultChanged, [this](const QString &l) { results << l; });
         QObject::connect(&t, &TEmailTrd::titleChanged, [this](const QString &l) { titles << l; });
-        QObject::connect(&t, &TEmailTrd::pauseStarted, [this](const QString &, const QString &) { pausedAfter << delivered; });
-        QObject::connect(&t, &TEmailTrd::mailFinished, [this](int, const QString &, bool ok, const QString &) {
-            delivered += ok;
-        });
+        QObject::connect(&t, &TEmailTrd::pauseStarted,
+                         [this](const QString &, const QString &) { pausedAfter << delivered; });
+        QObject::connect(&t, &TEmailTrd::mailFinished,
+                         [this](int, const QString &, bool ok, const QString &) { delivered += ok; });
         t.setSleeper([this](qint64 ms) { sleeps << ms; });
     }
 };
@@ -90,7 +90,8 @@ private Q_SLOTS:
         SmtpTestServer server(config);
         QVERIFY(server.port());
         const MailAccount account = addAccount(server.port(), QStringLiteral("shop"), QStringLiteral("pw1"));
-        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"), {QStringLiteral("张三")});
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"),
+                 {QStringLiteral("张三")});
         const int customer = Sql::scalar(QStringLiteral("SELECT MAX(CustomId) FROM S_CustomInfo")).toInt();
         QFile file(home.file(QStringLiteral("价目表.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -184,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(run.execute().delivered, 6);
         for (int n = 1; n <= 6; ++n) {
             const QJsonObject e = server.envelope(n);
-            QCOMPARE(e.value(QStringLiteral("login")).toString(), n <= 5 ? QStringLiteral("first") : QStringLiteral("second"));
+            QCOMPARE(e.value(QStringLiteral("login")).toString(),
+                     n <= 5 ? QStringLiteral("first") : QStringLiteral("second"));
             QCOMPARE(e.value(QStringLiteral("conn")).toInt(), n <= 5 ? 1 : 2);
         }
         // The interval of one second is kept between mails on one connection.
@@ -256,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(MailQueue::waitingCount(), 3);
         const QString all = watch.memo.join(QLatin1Char('\n'));
         QVERIFY(all.contains(QStringLiteral("身份验证失败：535")));
-        for (const QByteArray pw : {QByteArray("wrong-1"), QByteArray("wrong-2")}) {
+        for (const QByteArray &pw : {QByteArray("wrong-1"), QByteArray("wrong-2")}) {
             QVERIFY(!all.contains(QString::fromLatin1(pw)));
             QVERIFY(!all.contains(QString::fromLatin1(pw.toBase64())));
         }
@@ -275,7 +277,8 @@ private Q_SLOTS:
         Watch watch(run);
         QCOMPARE(run.execute().delivered, 1);
         QCOMPARE(server.messageCount(), 1);
-        QCOMPARE(server.envelope(1).value(QStringLiteral("to")).toArray().first().toString(), QStringLiteral("c2@example.com"));
+        QCOMPARE(server.envelope(1).value(QStringLiteral("to")).toArray().first().toString(),
+                 QStringLiteral("c2@example.com"));
         QVERIFY(!watch.memo.filter(QStringLiteral("发送状态未知")).filter(QStringLiteral("c1@example.com")).isEmpty());
         QCOMPARE(MailQueue::waitingCount(), 1);
     }

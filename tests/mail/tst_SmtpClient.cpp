@@ -54,16 +54,16 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<int>("linesOfFirst");
         QTest::addColumn<bool>("error");
-        QTest::newRow("one packet, two replies") << QList<QByteArray>{"250 ok\r\n354 go\r\n"} << QList<int>{250, 354}
-                                                 << 1 << false;
+        QTest::newRow("one packet, two replies")
+            << QList<QByteArray>{"250 ok\r\n354 go\r\n"} << QList<int>{250, 354} << 1 << false;
         QTest::newRow("multi-line split mid-line")
             << QList<QByteArray>{"250-mail.test\r\n25", "0-AUTH LOGIN PLAIN\r", "\n250 8BITMIME\r\n"} << QList<int>{250}
             << 3 << false;
-        QTest::newRow("continuation not yet ended") << QList<QByteArray>{"250-a\r\n250-b\r\n"} << QList<int>{} << 0
-                                                    << false;
+        QTest::newRow("continuation not yet ended")
+            << QList<QByteArray>{"250-a\r\n250-b\r\n"} << QList<int>{} << 0 << false;
         QTest::newRow("bare code, bare LF") << QList<QByteArray>{"220\n"} << QList<int>{220} << 1 << false;
-        QTest::newRow("codes differ inside one reply") << QList<QByteArray>{"250-a\r\n251 b\r\n"} << QList<int>{} << 0
-                                                       << true;
+        QTest::newRow("codes differ inside one reply")
+            << QList<QByteArray>{"250-a\r\n251 b\r\n"} << QList<int>{} << 0 << true;
         QTest::newRow("not a reply") << QList<QByteArray>{"hello\r\n"} << QList<int>{} << 0 << true;
         QTest::newRow("endless line") << QList<QByteArray>{QByteArray(SmtpReplyParser::MaxLine + 10, 'x')}
                                       << QList<int>{} << 0 << true;
@@ -97,7 +97,8 @@ private Q_SLOTS:
         const QByteArray pw = QByteArray("secret-pw").toBase64();
         QTest::newRow("multi-line greeting and EHLO in pieces")
             << QList<Step>{{{}, {"220-peer.test ready\r\n220-", "still greeting\r\n220 go\r\n"}},
-                           {"EHLO", {"250-peer.test\r\n250-SIZE 1000", "0\r\n250-AUTH LOGIN PLAIN\r\n", "250 HELP\r\n"}},
+                           {"EHLO",
+                            {"250-peer.test\r\n250-SIZE 1000", "0\r\n250-AUTH LOGIN PLAIN\r\n", "250 HELP\r\n"}},
                            {"AUTH LOGIN", {"334 VXNlcm5hbWU6\r\n"}},
                            {user, {"33", "4 UGFzc3dvcmQ6\r\n"}},
                            {pw, {"235 2.7.0 ok\r\n"}},
@@ -151,15 +152,16 @@ private Q_SLOTS:
         QTest::newRow("STARTTLS asked") << "starttls" << false << true << ca << pw << none << true;
         QTest::newRow("STARTTLS offered, not asked: log-in still protected")
             << "starttls" << false << false << ca << pw << none << true;
-        QTest::newRow("implicit TLS after the clear attempt") << "implicit" << false << true << ca << pw << none << true;
+        QTest::newRow("implicit TLS after the clear attempt")
+            << "implicit" << false << true << ca << pw << none << true;
         QTest::newRow("STARTTLS, unknown certificate")
             << "starttls" << true << true << ca << pw << int(SmtpClient::Failure::TlsAuth) << false;
         QTest::newRow("implicit, unknown certificate")
             << "implicit" << true << true << ca << pw << int(SmtpClient::Failure::TlsConnect) << false;
         QTest::newRow("STARTTLS, system authorities only")
             << "starttls" << false << true << QString() << pw << int(SmtpClient::Failure::TlsAuth) << false;
-        QTest::newRow("pinned server certificate") << "starttls" << true << true << "selfsigned.pem" << pw << none
-                                                   << true;
+        QTest::newRow("pinned server certificate")
+            << "starttls" << true << true << "selfsigned.pem" << pw << none << true;
         QTest::newRow("wrong password") << "plain" << false << false << ca << "wrong-pw"
                                         << int(SmtpClient::Failure::Auth) << false;
     }
@@ -180,9 +182,10 @@ private Q_SLOTS:
         QStringList logged;
         static QStringList *sink;
         sink = &logged;
-        QtMessageHandler old = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });
-        SmtpClient client(quickOptions(trust.isEmpty() ? QList<QSslCertificate>() : SmtpTestServer::certificates(trust)));
+        QtMessageHandler old =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { sink->append(m); });
+        SmtpClient client(
+            quickOptions(trust.isEmpty() ? QList<QSslCertificate>() : SmtpTestServer::certificates(trust)));
         const MailAccount a = account(server.portText(), ssl, password);
         const bool ok = client.open(a);
         qInstallMessageHandler(old);
@@ -195,8 +198,8 @@ private Q_SLOTS:
         }
         QThread::msleep(100);
         const QStringList events = server.events();
-        const bool certRefused = failure == int(SmtpClient::Failure::TlsAuth) ||
-                                 failure == int(SmtpClient::Failure::TlsConnect);
+        const bool certRefused =
+            failure == int(SmtpClient::Failure::TlsAuth) || failure == int(SmtpClient::Failure::TlsConnect);
         if (certRefused) {
             // Refused before anything of the log-in went out.
             QVERIFY(events.filter(QStringLiteral("AUTH")).isEmpty());

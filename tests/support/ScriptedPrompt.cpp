@@ -1,8 +1,14 @@
 #include "ScriptedPrompt.h"
 
-ScriptedPrompt::ScriptedPrompt() { Prompt::install(this); }
+ScriptedPrompt::ScriptedPrompt()
+{
+    Prompt::install(this);
+}
 
-ScriptedPrompt::~ScriptedPrompt() { Prompt::install(nullptr); }
+ScriptedPrompt::~ScriptedPrompt()
+{
+    Prompt::install(nullptr);
+}
 
 QStringList ScriptedPrompt::texts() const
 {
@@ -12,7 +18,8 @@ QStringList ScriptedPrompt::texts() const
     return out;
 }
 
-Prompt::Answer ScriptedPrompt::show(Icon icon, const QString &caption, const QString &text, const QList<Answer> &buttons)
+Prompt::Answer ScriptedPrompt::show(Icon icon, const QString &caption, const QString &text,
+                                    const QList<Answer> &buttons)
 {
     m_boxes.append({icon, caption, text});
     m_heldEveryTime = m_heldEveryTime && ReminderHold::active();

@@ -22,9 +22,15 @@ TestHome::~TestHome()
     Db::setDatabaseFile(QString());
 }
 
-QString TestHome::path() const { return m_dir.path() + QLatin1Char('/'); }
+QString TestHome::path() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
 
-QString TestHome::file(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
+QString TestHome::file(const QString &name) const
+{
+    return QDir(m_dir.path()).filePath(name);
+}
 
 bool TestHome::openDatabase()
 {

@@ -16,7 +16,7 @@ public:
     explicit TestHome(Database database = Database::Open);
     ~TestHome();
 
-    QString path() const;              // with trailing separator
+    QString path() const; // with trailing separator
     QString file(const QString &name) const;
     ScriptedPrompt &prompt() { return m_prompt; }
     // Opens (or reopens) the data module on this home; returns its result.

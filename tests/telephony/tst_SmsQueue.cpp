@@ -32,7 +32,10 @@ private:
     TestHome *m_home = nullptr;
 };
 
-void tst_SmsQueue::initTestCase() { m_home = new TestHome; }
+void tst_SmsQueue::initTestCase()
+{
+    m_home = new TestHome;
+}
 
 void tst_SmsQueue::init()
 {
@@ -78,8 +81,8 @@ void tst_SmsQueue::stagedNumbersAreChecked()
     QCOMPARE(r.queued, queued ? 1 : 0);
     QCOMPARE(r.rejected.size(), queued ? 0 : 1);
     if (!queued) {
-        const QString expected = SmsQueue::numberProblem(number).isEmpty() ? SmsQueue::textProblem(text)
-                                                                           : SmsQueue::numberProblem(number);
+        const QString expected =
+            SmsQueue::numberProblem(number).isEmpty() ? SmsQueue::textProblem(text) : SmsQueue::numberProblem(number);
         QCOMPARE(r.rejected[0].reason, expected);
         QCOMPARE(r.rejected[0].customName, QStringLiteral("李四"));
     } else {
@@ -106,7 +109,8 @@ void tst_SmsQueue::numbersAreChecked()
     QVERIFY(SmsQueue::takeAddFlag());
     QCOMPARE(changed.size(), 1);
     if (queued) {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT MobileNo, WhoSend, priorType FROM Ready_sms ORDER BY ReadySmsId"));
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT MobileNo, WhoSend, priorType FROM Ready_sms ORDER BY ReadySmsId"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), number.trimmed());
         QCOMPARE(q.value(1).toString(), QStringLiteral("默认"));
@@ -120,8 +124,8 @@ void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
 {
     // Two operators share the database; each one's send queues and removes only that operator's rows.
     const QString me = QStringLiteral("张三@shop"), other = QStringLiteral("李四@shop");
-    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("bad number"), QStringLiteral(" 13800000003"),
-                              QStringLiteral("13800000004")};
+    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("bad number"),
+                              QStringLiteral(" 13800000003"), QStringLiteral("13800000004")};
     const QString insert = QStringLiteral("INSERT INTO Temp_Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, "
                                           "MobileType, %1) VALUES (?, ?, ?, ?, ?, ?)")
                                .arg(SchemaDefs::stagingOwnerColumn());
@@ -137,12 +141,16 @@ void tst_SmsQueue::stagedRowsAreQueuedInOneGo()
     QCOMPARE(r.rejected[0].mobileNo, QStringLiteral("bad number"));
     QCOMPARE(r.rejected[1].customName, QStringLiteral("王3")); // empty text
     QVERIFY(SmsQueue::takeAddFlag());
-    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
-                        {me}),
-             0);
-    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
-                        {other}),
-             2);
+    QCOMPARE(
+        Sql::count(
+            QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
+            {me}),
+        0);
+    QCOMPARE(
+        Sql::count(
+            QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE %1 = ?").arg(SchemaDefs::stagingOwnerColumn()),
+            {other}),
+        2);
     QSqlQuery q = Sql::exec(QStringLiteral("SELECT SmsInfo, MobileNo, CustomName FROM Ready_sms ORDER BY ReadySmsId"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("王先生，您好 0"));
@@ -222,7 +230,8 @@ void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer()
     QFETCH(bool, ok);
     const QString number = QStringLiteral("13811111111");
     const QString text = QStringLiteral("长").repeated(400) + QStringLiteral("'尾");
-    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, LastSmsDate) VALUES ('a', ?, NULL)"), {number});
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, LastSmsDate) VALUES ('a', ?, NULL)"),
+             {number});
     SmsQueue::enqueue({{text, number, QStringLiteral("组"), QStringLiteral("O'Brien"), QStringLiteral("移动"), true}});
     const auto sms = SmsQueue::nextSendable();
     QVERIFY(SmsQueue::claim(sms->id));

@@ -59,7 +59,12 @@ std::unique_ptr<tst_SmsQueuePanel::Rig> tst_SmsQueuePanel::rig(QWidget *parent)
     });
     QList<SmsQueue::NewSms> rows;
     for (int i = 0; i < 5; ++i)
-        rows.append({QStringLiteral("第%1条").arg(i), QStringLiteral("1380000000%1").arg(i), {}, {}, QStringLiteral("移动"), true});
+        rows.append({QStringLiteral("第%1条").arg(i),
+                     QStringLiteral("1380000000%1").arg(i),
+                     {},
+                     {},
+                     QStringLiteral("移动"),
+                     true});
     SmsQueue::enqueue(rows);
     r->panel = new SmsQueuePanel(parent);
     r->panel->findChild<QLineEdit *>(QStringLiteral("edtInterval"))->setText(QStringLiteral("1"));
@@ -67,7 +72,8 @@ std::unique_ptr<tst_SmsQueuePanel::Rig> tst_SmsQueuePanel::rig(QWidget *parent)
     r->stop = r->panel->findChild<QPushButton *>(QStringLiteral("BB_StopSms"));
     // The view opens once the event loop runs.
     auto *estimate = r->panel->findChild<QLabel *>(QStringLiteral("E_Result"));
-    QTest::qWaitFor([estimate] { return estimate->text().contains(QStringLiteral("共5条")); });
+    if (!QTest::qWaitFor([estimate] { return estimate->text().contains(QStringLiteral("共5条")); }, 10000))
+        qWarning("the queue view did not open in time");
     return r;
 }
 
@@ -99,7 +105,8 @@ void tst_SmsQueuePanel::panelShowsQueue()
     QSignalSpy counts(&panel, &SmsQueuePanel::waitingCountChanged);
     QTRY_VERIFY(!counts.isEmpty());
     QCOMPARE(counts.last().at(0).toLongLong(), 3);
-    QVERIFY(lines.at(0).at(0).toString().startsWith(QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除，时间：")));
+    QVERIFY(lines.at(0).at(0).toString().startsWith(
+        QStringLiteral("手机号码和短信内容完全重复的记录：1 条，已删除，时间：")));
     QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("lblRepeat"))->text(), QStringLiteral("手机号码重复的记录数：1"));
     QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("E_Result"))->text(),
              QStringLiteral("目前待发短信共3条，需用时约0小时0分钟27秒"));

@@ -28,7 +28,10 @@ public:
     std::atomic<qint64> m_now{0};
 };
 
-QString repeat(const QString &unit, int n) { return unit.repeated(n); }
+QString repeat(const QString &unit, int n)
+{
+    return unit.repeated(n);
+}
 
 } // namespace
 
@@ -94,7 +97,8 @@ void tst_SmsSender::init()
     m_phone = new SimSmsPhone;
     QVERIFY(m_phone->isValid());
     QString why;
-    QVERIFY2(DeviceHub::instance().openLine(DeviceHub::Line::Phone, m_phone->devicePath(), 9600, &why), qPrintable(why));
+    QVERIFY2(DeviceHub::instance().openLine(DeviceHub::Line::Phone, m_phone->devicePath(), 9600, &why),
+             qPrintable(why));
 }
 
 void tst_SmsSender::cleanup()
@@ -117,12 +121,13 @@ QStringList tst_SmsSender::logRows()
     QStringList out;
     QSqlQuery q = Sql::exec(QStringLiteral("SELECT isOk, MobileNo, SmsInfo FROM S_SmsLog ORDER BY SmsLogId"));
     while (q.next())
-        out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') +
+                   q.value(2).toString();
     return out;
 }
 
 SmsSender::End tst_SmsSender::runSender(const SmsSender::Settings &settings, int timeoutMs,
-                                         const std::function<void(TSMSTrd &)> &during)
+                                        const std::function<void(TSMSTrd &)> &during)
 {
     TSMSTrd trd(DeviceHub::instance(), settings, &m_clock);
     connect(trd.sender(), &SmsSender::memo, this, [this](const QString &t, bool newLine) {
@@ -159,8 +164,8 @@ void tst_SmsSender::split_data()
     QTest::newRow("81 braces") << repeat(QStringLiteral("{"), 81) << QList<int>{76, 5} << false;
     QTest::newRow("mixed is wide") << repeat(QStringLiteral("a"), 100) + QStringLiteral("中") << QList<int>{67, 34}
                                    << true;
-    QTest::newRow("no split inside a pair") << repeat(QStringLiteral("中"), 66) + QStringLiteral("😀中中中")
-                                            << QList<int>{66, 5} << true;
+    QTest::newRow("no split inside a pair")
+        << repeat(QStringLiteral("中"), 66) + QStringLiteral("😀中中中") << QList<int>{66, 5} << true;
     QTest::newRow("empty") << QString() << QList<int>{} << false;
 }
 
@@ -195,8 +200,8 @@ void tst_SmsSender::sendsWholeTextInParts_data()
     QTest::newRow("71 Chinese, two PDUs one reference") << zh71 << mobile << false << 2 << true;
     QTest::newRow("160 English, one PDU") << en160 << mobile << false << 1 << false;
     QTest::newRow("161 English, two 7-bit PDUs") << en161 << mobile << false << 2 << false;
-    QTest::newRow("international number") << QStringLiteral("您好") << QStringLiteral("+8613812345678") << false << 1
-                                          << true;
+    QTest::newRow("international number")
+        << QStringLiteral("您好") << QStringLiteral("+8613812345678") << false << 1 << true;
     QTest::newRow("text mode Chinese") << zh71 << mobile << true << 2 << true;
     QTest::newRow("text mode English") << en161 << QStringLiteral("+8613812345678") << true << 2 << false;
 }
@@ -363,13 +368,13 @@ void tst_SmsSender::phoneFaults_data()
     QTest::addColumn<int>("escapes"); // ESC the phone got
     QTest::newRow("no prompt") << SimSmsPhone::Fault::NoPrompt << QStringLiteral("手机没有响应（超时），已取消。") << 1
                                << 1 << 1;
-    QTest::newRow("silent after prompt")
-        << SimSmsPhone::Fault::SilentAfterPrompt << QStringLiteral("手机没有响应（超时），已取消。") << 1 << 1 << 1;
+    QTest::newRow("silent after prompt") << SimSmsPhone::Fault::SilentAfterPrompt
+                                         << QStringLiteral("手机没有响应（超时），已取消。") << 1 << 1 << 1;
     // The closed terminal ends the message at once (the run uses real time limits, 35 s, for this row): the
     // row is not logged, goes back to the queue and the run stops.
-    QTest::newRow("vanished after prompt") << SimSmsPhone::Fault::VanishAfterPrompt
-                                           << QStringLiteral("手机端口已断开，发送已停止，该短信仍在待发列表中。") << 0 << 2
-                                           << 0;
+    QTest::newRow("vanished after prompt")
+        << SimSmsPhone::Fault::VanishAfterPrompt << QStringLiteral("手机端口已断开，发送已停止，该短信仍在待发列表中。")
+        << 0 << 2 << 0;
 }
 
 void tst_SmsSender::phoneFaults()
@@ -450,7 +455,8 @@ void tst_SmsSender::logFailureKeepsRowQueued()
 {
     const qint64 id = queue(QStringLiteral("sent but not logged"));
     QVERIFY(queue(QStringLiteral("must wait")));
-    Sql::run(QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON S_SmsLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    Sql::run(
+        QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON S_SmsLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     const SmsSender::End end = runSender({});
     Sql::run(QStringLiteral("DROP TRIGGER no_log"));
     QCOMPARE(end, SmsSender::End::Failed);

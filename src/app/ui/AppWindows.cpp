@@ -8,11 +8,13 @@
 
 void registerAppWindows()
 {
-    WindowRegistry::add(QStringLiteral("TFChangePass"), [](QWidget *parent, const QVariantMap &) { return new TFChangePass(parent); });
+    WindowRegistry::add(QStringLiteral("TFChangePass"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFChangePass(parent); });
     WindowRegistry::add(QStringLiteral("TFManUserRight"),
                         [](QWidget *parent, const QVariantMap &) { return new TFManUserRight(parent); });
     WindowRegistry::add(QStringLiteral("TFEditUserRight"), [](QWidget *parent, const QVariantMap &args) {
         return new TFEditUserRight(args.value(QStringLiteral("userId"), -1).toInt(), parent);
     });
-    WindowRegistry::add(QStringLiteral("TFabout"), [](QWidget *parent, const QVariantMap &) { return new TFabout(parent); });
+    WindowRegistry::add(QStringLiteral("TFabout"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFabout(parent); });
 }

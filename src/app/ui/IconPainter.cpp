@@ -48,7 +48,8 @@ QPixmap diamond(int size)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    QPolygonF outline{{s * 0.2, s * 0.15}, {s * 0.8, s * 0.15}, {s * 0.97, s * 0.38}, {s * 0.5, s * 0.92}, {s * 0.03, s * 0.38}};
+    QPolygonF outline{
+        {s * 0.2, s * 0.15}, {s * 0.8, s * 0.15}, {s * 0.97, s * 0.38}, {s * 0.5, s * 0.92}, {s * 0.03, s * 0.38}};
     QLinearGradient g(0, 0, s, s);
     g.setColorAt(0, QColor(0x9be7ff));
     g.setColorAt(1, QColor(0x1e88e5));
@@ -90,6 +91,9 @@ QPixmap purse(int size)
     return pm;
 }
 
-QIcon appIcon() { return tileIcon(QStringLiteral("棠"), QColor(0xc0392b)); }
+QIcon appIcon()
+{
+    return tileIcon(QStringLiteral("棠"), QColor(0xc0392b));
+}
 
 } // namespace IconPainter

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-Prompt::Answer MessageBoxPrompt::show(Icon icon, const QString &caption, const QString &text, const QList<Answer> &buttons)
+Prompt::Answer MessageBoxPrompt::show(Icon icon, const QString &caption, const QString &text,
+                                      const QList<Answer> &buttons)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);

@@ -182,4 +182,7 @@ void TFEditUserRight::BB_saveClick()
     Prompt::info(QStringLiteral("保存完成！"));
 }
 
-void TFEditUserRight::done(int result) { QDialog::done(m_saved ? Accepted : result); }
+void TFEditUserRight::done(int result)
+{
+    QDialog::done(m_saved ? Accepted : result);
+}

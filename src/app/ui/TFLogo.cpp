@@ -13,8 +13,9 @@ TFLogo::TFLogo(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TFLogo"));
-    setStyleSheet(QStringLiteral("#TFLogo { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1f5f99, stop:1 #2f86c9); }"
-                                 "QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral(
+        "#TFLogo { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1f5f99, stop:1 #2f86c9); }"
+        "QLabel { color: white; }"));
     setAttribute(Qt::WA_StyledBackground);
     auto *icon = new QLabel(this);
     icon->setPixmap(IconPainter::tile(QStringLiteral("棠"), QColor(0xc0392b), 72));

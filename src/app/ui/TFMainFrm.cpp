@@ -42,9 +42,9 @@
 
 namespace {
 const QString kNotOpen = QStringLiteral("尚未开放");
-const QString kOldQuestion = QStringLiteral(
-    "该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版进销存的入口：点击主界面的图标按钮“进销存”即可进入。"
-    "\r\n\r\n继续使用旧版本吗？");
+const QString kOldQuestion = QStringLiteral("该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版"
+                                            "进销存的入口：点击主界面的图标按钮“进销存”即可进入。"
+                                            "\r\n\r\n继续使用旧版本吗？");
 // A page of daily life services; only http(s) links are ever opened.
 const QUrl kLifeUrl(QStringLiteral("https://www.hao123.com/"));
 
@@ -110,7 +110,8 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     buildMenus();
     buildLists();
 
-    if (QFile::exists(AppHome::filePath(QStringLiteral("ChangDBFlag.ini"))) && WindowRegistry::has(QStringLiteral("TFSelectDB")))
+    if (QFile::exists(AppHome::filePath(QStringLiteral("ChangDBFlag.ini"))) &&
+        WindowRegistry::has(QStringLiteral("TFSelectDB")))
         QTimer::singleShot(0, this, [this] { openWindow(QStringLiteral("TFSelectDB")); });
     const QString company = DataModule::instance().getTitleName().trimmed();
     if (!company.isEmpty())
@@ -141,8 +142,9 @@ TFMainFrm::TFMainFrm(QWidget *parent)
 
     connect(&CounterRefresh::instance(), &CounterRefresh::refreshRequested, this, &TFMainFrm::refreshGroups,
             Qt::QueuedConnection);
-    connect(&CounterRefresh::instance(), &CounterRefresh::dataChangedRequested, this,
-            [this] { setDataChanged(true); }, Qt::QueuedConnection);
+    connect(
+        &CounterRefresh::instance(), &CounterRefresh::dataChangedRequested, this, [this] { setDataChanged(true); },
+        Qt::QueuedConnection);
     qApp->installEventFilter(this);
 }
 
@@ -153,7 +155,10 @@ TFMainFrm::~TFMainFrm()
         delete w.data();
 }
 
-QString TFMainFrm::getApplicationPath() const { return AppHome::path(); }
+QString TFMainFrm::getApplicationPath() const
+{
+    return AppHome::path();
+}
 
 void TFMainFrm::setSharedMarker(const QString &marker)
 {
@@ -205,10 +210,11 @@ void TFMainFrm::buildUi()
     };
     lblWaitSms = shortcut(QStringLiteral("信"), QColor(0x43a047), QStringLiteral("待发短信(0条)"), "lblWaitSms",
                           [this] { showPersistent(QStringLiteral("TFSmsState")); });
-    lblWaitEmail = shortcut(QStringLiteral("邮"), QColor(0xfb8c00), QStringLiteral("待发邮件(0封)"), "lblWaitEmail", [this] {
-        if (openWindow(QStringLiteral("TFWaitEmail")) == QDialog::Accepted)
-            statEmail();
-    });
+    lblWaitEmail =
+        shortcut(QStringLiteral("邮"), QColor(0xfb8c00), QStringLiteral("待发邮件(0封)"), "lblWaitEmail", [this] {
+            if (openWindow(QStringLiteral("TFWaitEmail")) == QDialog::Accepted)
+                statEmail();
+        });
     shortcut(QStringLiteral("日"), QColor(0x8e24aa), QStringLiteral("日程安排"), "lblSchedule",
              [this] { showPersistent(QStringLiteral("TFMySch")); });
     shortcut(QStringLiteral("关"), QColor(0xe53935), QStringLiteral("关闭"), "lblClose", [this] { exitSystem(); });
@@ -315,8 +321,9 @@ void TFMainFrm::buildUi()
     for (const auto &row : rows) {
         for (int period = 0; period < 3; ++period) {
             const QString kindName = row.kind;
-            grid->addWidget(makeCounter(row.names[period], [this, kindName, period] { openCounterWindow(kindName, period); }),
-                            r, period);
+            grid->addWidget(
+                makeCounter(row.names[period], [this, kindName, period] { openCounterWindow(kindName, period); }), r,
+                period);
         }
         ++r;
     }
@@ -383,7 +390,10 @@ QLabel *TFMainFrm::makeCounter(const char *name, std::function<void()> onClick)
     return l;
 }
 
-QLabel *TFMainFrm::counter(const QString &objectName) const { return m_counters.value(objectName); }
+QLabel *TFMainFrm::counter(const QString &objectName) const
+{
+    return m_counters.value(objectName);
+}
 
 void TFMainFrm::setCounter(const char *name, const QString &text)
 {
@@ -401,7 +411,10 @@ QAction *TFMainFrm::addMenuAction(QMenu *menu, const QString &caption, const QSt
     return a;
 }
 
-QAction *TFMainFrm::action(const QString &caption) const { return m_actions.value(caption); }
+QAction *TFMainFrm::action(const QString &caption) const
+{
+    return m_actions.value(caption);
+}
 
 void TFMainFrm::buildMenus()
 {
@@ -427,7 +440,8 @@ void TFMainFrm::buildMenus()
     };
     addMenuAction(file, QStringLiteral("备份数据库(&B)"), QStringLiteral("TFSelectBack"), backup);
     addMenuAction(file, QStringLiteral("恢复数据库(&R)"), QStringLiteral("TFRestoreDB"), [this] {
-        if (!DataModule::instance().isForbidden(QStringLiteral("L12")) && openWindow(QStringLiteral("TFRestoreDB")) == QDialog::Accepted)
+        if (!DataModule::instance().isForbidden(QStringLiteral("L12")) &&
+            openWindow(QStringLiteral("TFRestoreDB")) == QDialog::Accepted)
             refreshAll();
     });
     file->addSeparator();
@@ -435,7 +449,8 @@ void TFMainFrm::buildMenus()
         if (!DataModule::instance().isForbidden(QStringLiteral("L11")))
             openWindow(QStringLiteral("TFManUserRight"));
     });
-    addMenuAction(file, QStringLiteral("修改密码(&C)"), QStringLiteral("TFChangePass"), open(QStringLiteral("TFChangePass")));
+    addMenuAction(file, QStringLiteral("修改密码(&C)"), QStringLiteral("TFChangePass"),
+                  open(QStringLiteral("TFChangePass")));
     addMenuAction(file, QStringLiteral("查询会员卡号"), QStringLiteral("TFInputCardSN"), [this] { hotKeyF6(); });
     addMenuAction(file, QStringLiteral("手机号码薄"), QString(), [this] { phoneBook(); });
     addMenuAction(file, QStringLiteral("设备信息(&I)"), QString(), [] {})->setEnabled(false);
@@ -444,10 +459,13 @@ void TFMainFrm::buildMenus()
 
     QMenu *setup = menuBar()->addMenu(QStringLiteral("系统设置(&S)"));
     setup->setToolTipsVisible(true);
-    addMenuAction(setup, QStringLiteral("通讯设置(&C)"), QStringLiteral("TFComSetup"), open(QStringLiteral("TFComSetup")));
-    addMenuAction(setup, QStringLiteral("邮件设置(&M)"), QStringLiteral("TFManEmailAcount"), open(QStringLiteral("TFManEmailAcount")));
+    addMenuAction(setup, QStringLiteral("通讯设置(&C)"), QStringLiteral("TFComSetup"),
+                  open(QStringLiteral("TFComSetup")));
+    addMenuAction(setup, QStringLiteral("邮件设置(&M)"), QStringLiteral("TFManEmailAcount"),
+                  open(QStringLiteral("TFManEmailAcount")));
     addMenuAction(setup, QStringLiteral("公司名称设置"), QStringLiteral("TFEditComapny"), [this] {
-        if (openWindow(QStringLiteral("TFEditComapny")) == QDialog::Accepted && !DataModule::instance().getTitleName().isEmpty())
+        if (openWindow(QStringLiteral("TFEditComapny")) == QDialog::Accepted &&
+            !DataModule::instance().getTitleName().isEmpty())
             AALTitle->setText(DataModule::instance().getTitleName());
     });
     addMenuAction(setup, QStringLiteral("测试手机连接(&T)"), QString(), [] {
@@ -465,15 +483,18 @@ void TFMainFrm::buildMenus()
         if (!QFile::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             Prompt::warning(QStringLiteral("找不到帮助文件：") + path);
     });
-    addMenuAction(help, QStringLiteral("检测新版本(&C)"), QStringLiteral("TFCheckVer"), open(QStringLiteral("TFCheckVer")));
-    QAction *about = addMenuAction(help, QStringLiteral("关于(&A)"), QStringLiteral("TFabout"), open(QStringLiteral("TFabout")));
+    addMenuAction(help, QStringLiteral("检测新版本(&C)"), QStringLiteral("TFCheckVer"),
+                  open(QStringLiteral("TFCheckVer")));
+    QAction *about =
+        addMenuAction(help, QStringLiteral("关于(&A)"), QStringLiteral("TFabout"), open(QStringLiteral("TFabout")));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setToolTipsVisible(true);
     addMenuAction(PopupMenu1, QStringLiteral("打开(&O)"), QString(), [this] { showFromTray(); });
     PopupMenu1->addSeparator();
-    addMenuAction(PopupMenu1, QStringLiteral("锁定界面设置(&S)"), QStringLiteral("TFLockMain"), open(QStringLiteral("TFLockMain")));
+    addMenuAction(PopupMenu1, QStringLiteral("锁定界面设置(&S)"), QStringLiteral("TFLockMain"),
+                  open(QStringLiteral("TFLockMain")));
     QAction *lockNow = PopupMenu1->addAction(QStringLiteral("立即锁定界面(&L)"));
     m_actions.insert(lockNow->text(), lockNow);
     connect(lockNow, &QAction::triggered, this, [] {
@@ -614,13 +635,20 @@ void TFMainFrm::removeItem(QListWidget *lv, const QString &caption)
 QListWidget *TFMainFrm::list(int kind) const
 {
     switch (kind) {
-    case 1: return lvManCustom;
-    case 2: return lvSMS;
-    case 3: return lvEmail;
-    case 4: return lvTools;
-    case 5: return LvJxc;
-    case 6: return lvPayout;
-    default: return nullptr;
+    case 1:
+        return lvManCustom;
+    case 2:
+        return lvSMS;
+    case 3:
+        return lvEmail;
+    case 4:
+        return lvTools;
+    case 5:
+        return LvJxc;
+    case 6:
+        return lvPayout;
+    default:
+        return nullptr;
     }
 }
 
@@ -681,9 +709,12 @@ void TFMainFrm::refreshCustomerCounts()
 {
     try {
         const QDate d = today();
-        setCounter("lblTodayCustom", QStringLiteral("今天新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::today(d))));
-        setCounter("lblWeekCustom", QStringLiteral("本周新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::week(d))));
-        setCounter("lblMonthCustom", QStringLiteral("本月新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::month(d))));
+        setCounter("lblTodayCustom",
+                   QStringLiteral("今天新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::today(d))));
+        setCounter("lblWeekCustom",
+                   QStringLiteral("本周新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::week(d))));
+        setCounter("lblMonthCustom",
+                   QStringLiteral("本月新增客户（%1）").arg(DashboardCounts::customers(DashboardCounts::month(d))));
     } catch (const DbError &e) {
         qWarning("customer counters: %s", qPrintable(e.message()));
     }
@@ -693,9 +724,12 @@ void TFMainFrm::refreshHistoryCounts()
 {
     try {
         const QDate d = today();
-        setCounter("lblTodayHis", QStringLiteral("今天交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::today(d))));
-        setCounter("lblWeekHis", QStringLiteral("本周交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::week(d))));
-        setCounter("lblMonthHis", QStringLiteral("本月交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::month(d))));
+        setCounter("lblTodayHis",
+                   QStringLiteral("今天交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::today(d))));
+        setCounter("lblWeekHis",
+                   QStringLiteral("本周交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::week(d))));
+        setCounter("lblMonthHis",
+                   QStringLiteral("本月交流记录（%1）").arg(DashboardCounts::history(DashboardCounts::month(d))));
     } catch (const DbError &e) {
         qWarning("follow-up counters: %s", qPrintable(e.message()));
     }
@@ -705,8 +739,10 @@ void TFMainFrm::refreshSaleCounts()
 {
     try {
         const QDate d = today();
-        setCounter("lblTodaySale", QStringLiteral("今天销售记录（%1）").arg(DashboardCounts::sales(DashboardCounts::today(d))));
-        setCounter("lblWeekSale", QStringLiteral("本周销售记录（%1）").arg(DashboardCounts::sales(DashboardCounts::week(d))));
+        setCounter("lblTodaySale",
+                   QStringLiteral("今天销售记录（%1）").arg(DashboardCounts::sales(DashboardCounts::today(d))));
+        setCounter("lblWeekSale",
+                   QStringLiteral("本周销售记录（%1）").arg(DashboardCounts::sales(DashboardCounts::week(d))));
         const qint64 month = DashboardCounts::sales(DashboardCounts::month(d));
         setCounter("lblMonthSale", QStringLiteral("本月销售记录（%1）").arg(month));
         lblGuerdon->setVisible(month > 0);
@@ -733,9 +769,12 @@ void TFMainFrm::refreshSmsCounts()
 {
     try {
         const QDate d = today();
-        setCounter("lblTodaySms", QStringLiteral("今天已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::today(d))));
-        setCounter("lblWeekSms", QStringLiteral("本周已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::week(d))));
-        setCounter("lblMonthSms", QStringLiteral("本月已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::month(d))));
+        setCounter("lblTodaySms",
+                   QStringLiteral("今天已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::today(d))));
+        setCounter("lblWeekSms",
+                   QStringLiteral("本周已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::week(d))));
+        setCounter("lblMonthSms",
+                   QStringLiteral("本月已发短信（%1）").arg(DashboardCounts::sentSms(DashboardCounts::month(d))));
         lblWaitSms->setText(QStringLiteral("待发短信(%1)").arg(DashboardCounts::waitingSms()));
     } catch (const DbError &e) {
         qWarning("SMS counters: %s", qPrintable(e.message()));
@@ -746,9 +785,12 @@ void TFMainFrm::refreshMailCounts()
 {
     try {
         const QDate d = today();
-        setCounter("lblTodayEmail", QStringLiteral("今天已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::today(d))));
-        setCounter("lblWeekEmail", QStringLiteral("本周已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::week(d))));
-        setCounter("lblMonthEmail", QStringLiteral("本月已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::month(d))));
+        setCounter("lblTodayEmail",
+                   QStringLiteral("今天已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::today(d))));
+        setCounter("lblWeekEmail",
+                   QStringLiteral("本周已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::week(d))));
+        setCounter("lblMonthEmail",
+                   QStringLiteral("本月已发邮件（%1）").arg(DashboardCounts::sentMail(DashboardCounts::month(d))));
     } catch (const DbError &e) {
         qWarning("mail counters: %s", qPrintable(e.message()));
     }
@@ -767,7 +809,8 @@ void TFMainFrm::refreshTotals()
 {
     try {
         const DashboardCounts::Totals t = DashboardCounts::totals();
-        lblTotal1->setText(QStringLiteral("到目前总共：客户%1人，交流%2次，销售%3笔，").arg(t.customers).arg(t.history).arg(t.sales));
+        lblTotal1->setText(
+            QStringLiteral("到目前总共：客户%1人，交流%2次，销售%3笔，").arg(t.customers).arg(t.history).arg(t.sales));
         lblTotal2->setText(QStringLiteral("发送邮件%1封，发送短信%2条。").arg(t.mail).arg(t.sms));
     } catch (const DbError &e) {
         qWarning("totals: %s", qPrintable(e.message()));
@@ -784,7 +827,10 @@ void TFMainFrm::refreshCallCounts()
     }
 }
 
-void TFMainFrm::refreshAll() { refreshGroups(CounterRefresh::All); }
+void TFMainFrm::refreshAll()
+{
+    refreshGroups(CounterRefresh::All);
+}
 
 void TFMainFrm::refreshGroups(int groups)
 {
@@ -809,9 +855,9 @@ void TFMainFrm::refreshGroups(int groups)
 void TFMainFrm::openCounterWindow(const QString &kind, int period)
 {
     const QDate d = today();
-    const DashboardCounts::Period p = period == 0 ? DashboardCounts::today(d)
-        : period == 1                             ? DashboardCounts::week(d)
-                                                  : DashboardCounts::month(d);
+    const DashboardCounts::Period p = period == 0   ? DashboardCounts::today(d)
+                                      : period == 1 ? DashboardCounts::week(d)
+                                                    : DashboardCounts::month(d);
     QVariantMap args{{QStringLiteral("from"), p.from}, {QStringLiteral("to"), p.to}, {QStringLiteral("run"), true}};
     if (kind == QLatin1String("custom")) {
         openWindow(QStringLiteral("TFSearchPerson"), args);
@@ -826,7 +872,8 @@ void TFMainFrm::openCounterWindow(const QString &kind, int period)
         openWindow(QStringLiteral("TFLogQry"), args);
     } else {
         openWindow(QStringLiteral("TFSearchTel"),
-                   {{QStringLiteral("direction"), kind == QLatin1String("incall") ? QStringLiteral("来电") : QStringLiteral("去电")},
+                   {{QStringLiteral("direction"),
+                     kind == QLatin1String("incall") ? QStringLiteral("来电") : QStringLiteral("去电")},
                     {QStringLiteral("today"), true}});
     }
 }
@@ -902,7 +949,8 @@ void TFMainFrm::runItem(const QString &caption)
         return;
 
     if (caption == QStringLiteral("客户资料查询")) {
-        const int r = openWindow(window, {{QStringLiteral("bookMode"), false}, {QStringLiteral("envelopeMode"), false},
+        const int r = openWindow(window, {{QStringLiteral("bookMode"), false},
+                                          {QStringLiteral("envelopeMode"), false},
                                           {QStringLiteral("groupMailMode"), false}});
         if (r == SearchPrintCover)
             NowPrintCover();
@@ -930,8 +978,8 @@ void TFMainFrm::runItem(const QString &caption)
     } else if (caption == QStringLiteral("衣食住行")) {
         QDesktopServices::openUrl(kLifeUrl);
     } else if (caption == QStringLiteral("销售登记")) {
-        if (openWindow(window, {{QStringLiteral("title"), titles.value(window)}, {QStringLiteral("mode"), QStringLiteral("new")}})
-            == QDialog::Accepted) {
+        if (openWindow(window, {{QStringLiteral("title"), titles.value(window)},
+                                {QStringLiteral("mode"), QStringLiteral("new")}}) == QDialog::Accepted) {
             setDataChanged(true);
             refreshGroups(CounterRefresh::Sales | CounterRefresh::Totals);
         }
@@ -949,7 +997,10 @@ void TFMainFrm::openOld(const QString &window)
         openWindow(window);
 }
 
-int TFMainFrm::NowPrintCover() { return openWindow(QStringLiteral("TFPrintCover")); }
+int TFMainFrm::NowPrintCover()
+{
+    return openWindow(QStringLiteral("TFPrintCover"));
+}
 
 void TFMainFrm::nowGroupEmail()
 {
@@ -970,10 +1021,11 @@ void TFMainFrm::newSingleEmail()
         }
         QString signature;
         if (q.value(0).toInt() != 0)
-            signature = QStringLiteral("<BR><BR><BR>") + q.value(1).toString().replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+            signature = QStringLiteral("<BR><BR><BR>") +
+                        q.value(1).toString().replace(QLatin1Char('\r'), QStringLiteral("<br>"));
         const int r = openWindow(QStringLiteral("TFNewEmail"), {{QStringLiteral("editFlag"), QStringLiteral("-1")},
-                                                               {QStringLiteral("designMode"), true},
-                                                               {QStringLiteral("signature"), signature}});
+                                                                {QStringLiteral("designMode"), true},
+                                                                {QStringLiteral("signature"), signature}});
         statEmail();
         if (r == QDialog::Accepted && ShellServices::instance().startMailRun)
             ShellServices::instance().startMailRun();
@@ -1072,15 +1124,19 @@ void TFMainFrm::openByCardNo(const QString &cardNo)
         return;
     }
     if (ids.size() >= 2) {
-        openWindow(QStringLiteral("TFSearchPerson"), {{QStringLiteral("customNo"), cardNo}, {QStringLiteral("run"), true}});
+        openWindow(QStringLiteral("TFSearchPerson"),
+                   {{QStringLiteral("customNo"), cardNo}, {QStringLiteral("run"), true}});
     } else if (ids.size() == 1) {
         if (openWindow(QStringLiteral("TFEditPerson"), {{QStringLiteral("title"), QStringLiteral("编辑客户资料")},
-                                                        {QStringLiteral("customId"), ids.first()}})
-            == QDialog::Accepted)
+                                                        {QStringLiteral("customId"), ids.first()}}) ==
+            QDialog::Accepted)
             setDataChanged(true);
-    } else if (Prompt::ask(QStringLiteral("卡号：") + cardNo + QStringLiteral("不存在。\n\r\n\r添加该卡号到新记录吗？"))) {
-        QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")}, {QStringLiteral("mode"), QStringLiteral("append")},
-                         {QStringLiteral("customNo"), cardNo}, {QStringLiteral("page"), 4}};
+    } else if (Prompt::ask(QStringLiteral("卡号：") + cardNo +
+                           QStringLiteral("不存在。\n\r\n\r添加该卡号到新记录吗？"))) {
+        QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")},
+                         {QStringLiteral("mode"), QStringLiteral("append")},
+                         {QStringLiteral("customNo"), cardNo},
+                         {QStringLiteral("page"), 4}};
         int node = -1;
         QString nodeName;
         if (readDefaultNode(&node, &nodeName)) {
@@ -1094,7 +1150,10 @@ void TFMainFrm::openByCardNo(const QString &cardNo)
     }
 }
 
-bool TFMainFrm::hotKeysActive() const { return !m_userName.isEmpty() && !m_locked; }
+bool TFMainFrm::hotKeysActive() const
+{
+    return !m_userName.isEmpty() && !m_locked;
+}
 
 static bool windowOpen(const QString &objectName)
 {
@@ -1108,7 +1167,8 @@ void TFMainFrm::hotKeyF2()
 {
     if (!hotKeysActive() || windowOpen(QStringLiteral("TFEditPerson")))
         return;
-    QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")}, {QStringLiteral("mode"), QStringLiteral("append")}};
+    QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")},
+                     {QStringLiteral("mode"), QStringLiteral("append")}};
     int node = -1;
     QString nodeName;
     if (readDefaultNode(&node, &nodeName)) {
@@ -1134,9 +1194,9 @@ void TFMainFrm::hotKeyF6()
         return;
     showFromTray();
     m_handedCardNo.clear();
-    if (openWindow(QStringLiteral("TFInputCardSN"), {{QStringLiteral("receiver"), QVariant::fromValue<QObject *>(this)}})
-            == QDialog::Accepted
-        && !m_handedCardNo.isEmpty())
+    if (openWindow(QStringLiteral("TFInputCardSN"),
+                   {{QStringLiteral("receiver"), QVariant::fromValue<QObject *>(this)}}) == QDialog::Accepted &&
+        !m_handedCardNo.isEmpty())
         openByCardNo(m_handedCardNo);
 }
 
@@ -1160,7 +1220,8 @@ void TFMainFrm::checkVersion()
 
 void TFMainFrm::showFromTray()
 {
-    if (m_locked || QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("TFLogin"))
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (m_locked || (modal && modal->objectName() == QLatin1String("TFLogin")))
         return;
     showNormal();
     raise();
@@ -1179,8 +1240,8 @@ void TFMainFrm::exitSystem()
 {
     if (!Prompt::ask(QStringLiteral("确定要退出吗？")))
         return;
-    if (m_dataChanged && !DataModule::instance().isForbidden(QStringLiteral("L12"))
-        && Prompt::ask(QStringLiteral("客户资料已变更，进行备份吗？"))) {
+    if (m_dataChanged && !DataModule::instance().isForbidden(QStringLiteral("L12")) &&
+        Prompt::ask(QStringLiteral("客户资料已变更，进行备份吗？"))) {
         if (WindowRegistry::has(QStringLiteral("TFSelectBack")))
             openWindow(QStringLiteral("TFSelectBack"));
         else

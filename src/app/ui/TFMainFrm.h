@@ -65,10 +65,10 @@ public:
     QLabel *lblTotal2 = nullptr;
     QLabel *lblGuerdon = nullptr;
     QList<QLabel *> rewardImages; // Image1 ... Image18
-    QListWidget *lvManCustom = nullptr, *lvSMS = nullptr, *lvEmail = nullptr, *lvTools = nullptr,
-                *LvJxc = nullptr, *lvPayout = nullptr;
-    QToolButton *imgCustom = nullptr, *imgSms = nullptr, *imgEmail = nullptr, *imgOther = nullptr,
-                *ImgJXC = nullptr, *imgPayout = nullptr;
+    QListWidget *lvManCustom = nullptr, *lvSMS = nullptr, *lvEmail = nullptr, *lvTools = nullptr, *LvJxc = nullptr,
+                *lvPayout = nullptr;
+    QToolButton *imgCustom = nullptr, *imgSms = nullptr, *imgEmail = nullptr, *imgOther = nullptr, *ImgJXC = nullptr,
+                *imgPayout = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *PopupMenu1 = nullptr;
 

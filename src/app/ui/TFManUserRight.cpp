@@ -116,8 +116,8 @@ int TFManUserRight::selectedId() const
 
 void TFManUserRight::BB_appendClick()
 {
-    if (WindowRegistry::open(QStringLiteral("TFEditUserRight"), {{QStringLiteral("userId"), -1}}, this)
-        == QDialog::Accepted) {
+    if (WindowRegistry::open(QStringLiteral("TFEditUserRight"), {{QStringLiteral("userId"), -1}}, this) ==
+        QDialog::Accepted) {
         m_changed = true;
         reload();
     }
@@ -128,8 +128,8 @@ void TFManUserRight::BB_editClick()
     const int id = selectedId();
     if (id < 0)
         return;
-    if (WindowRegistry::open(QStringLiteral("TFEditUserRight"), {{QStringLiteral("userId"), id}}, this)
-        == QDialog::Accepted) {
+    if (WindowRegistry::open(QStringLiteral("TFEditUserRight"), {{QStringLiteral("userId"), id}}, this) ==
+        QDialog::Accepted) {
         m_changed = true;
         reload();
     }

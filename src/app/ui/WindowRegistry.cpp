@@ -13,9 +13,15 @@ QHash<QString, Factory> &factories()
 Opener g_opener;
 } // namespace
 
-void add(const QString &name, Factory factory) { factories().insert(name, std::move(factory)); }
+void add(const QString &name, Factory factory)
+{
+    factories().insert(name, std::move(factory));
+}
 
-bool has(const QString &name) { return factories().contains(name); }
+bool has(const QString &name)
+{
+    return factories().contains(name);
+}
 
 QWidget *create(const QString &name, const QVariantMap &args, QWidget *parent)
 {
@@ -42,7 +48,10 @@ int open(const QString &name, const QVariantMap &args, QWidget *parent)
     return 0;
 }
 
-void setOpener(Opener opener) { g_opener = std::move(opener); }
+void setOpener(Opener opener)
+{
+    g_opener = std::move(opener);
+}
 
 void clear()
 {

@@ -24,6 +24,6 @@ int open(const QString &name, const QVariantMap &args = {}, QWidget *parent = nu
 QWidget *create(const QString &name, const QVariantMap &args = {}, QWidget *parent = nullptr);
 
 void setOpener(Opener opener); // an empty opener restores the normal one
-void clear();                   // tests
+void clear();                  // tests
 
 } // namespace WindowRegistry

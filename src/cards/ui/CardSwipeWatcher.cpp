@@ -2,17 +2,18 @@
 
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardDesk.h"
-#include "telephony/CardLink.h"
 #include "cards/CardReader.h"
 #include "cards/CardSwipe.h"
 #include "common/Prompt.h"
+#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
-CardSwipeWatcher::CardSwipeWatcher(CardLink *link, QObject *parent) : QObject(parent)
+CardSwipeWatcher::CardSwipeWatcher(CardLink *link, QObject *parent)
+    : QObject(parent)
 {
     if (link)
         connect(link, &CardLink::cardReported, this, &CardSwipeWatcher::onCardReported, Qt::QueuedConnection);
@@ -27,12 +28,15 @@ void CardSwipeWatcher::install()
         return;
     DeviceHub::whenCreated([](DeviceHub &hub) {
         QPointer<CardLink> link = hub.card();
-        QMetaObject::invokeMethod(qApp, [link] {
-            if (!link)
-                return;
-            auto *watcher = new CardSwipeWatcher(link, qApp);
-            QObject::connect(link, &QObject::destroyed, watcher, &QObject::deleteLater);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [link] {
+                if (!link)
+                    return;
+                auto *watcher = new CardSwipeWatcher(link, qApp);
+                QObject::connect(link, &QObject::destroyed, watcher, &QObject::deleteLater);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -33,7 +33,8 @@ QString dateText(const QString &stored)
 }
 } // namespace
 
-TFCardLogQuery::TFCardLogQuery(const QVariantMap &args, QWidget *parent) : QDialog(parent)
+TFCardLogQuery::TFCardLogQuery(const QVariantMap &args, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFCardLogQuery"));
     setWindowTitle(QStringLiteral("会员日志查询"));
@@ -60,8 +61,8 @@ TFCardLogQuery::TFCardLogQuery(const QVariantMap &args, QWidget *parent) : QDial
                                         QStringLiteral("类型"), QStringLiteral("原金额"), QStringLiteral("消费金额"),
                                         QStringLiteral("充值金额"), QStringLiteral("现金额"), QStringLiteral("积分"),
                                         QStringLiteral("次数"), QStringLiteral("原卡类型"), QStringLiteral("新卡类型"),
-                                        QStringLiteral("原过期日期"), QStringLiteral("新过期日期"), QStringLiteral("性别"),
-                                        QStringLiteral("手机"), QStringLiteral("电话")});
+                                        QStringLiteral("原过期日期"), QStringLiteral("新过期日期"),
+                                        QStringLiteral("性别"), QStringLiteral("手机"), QStringLiteral("电话")});
     m_grid = new DataGrid(this);
     m_grid->setModel(m_model);
     m_grid->setLayoutFile(QStringLiteral("GLCardLog.ini"), QStringLiteral("Grid"));
@@ -103,11 +104,11 @@ void TFCardLogQuery::BB_queryClick()
     for (const CardLogQuery::Row &r : rows) {
         const auto money = [](const std::optional<qint64> &fen) { return fen ? Money::format(*fen) : QString(); };
         QList<QStandardItem *> items;
-        for (const QString &t : {Dates::display(Dates::parseDateTime(r.time)), r.customNo, r.customName,
-                                 CardLedger::flagText(r.flag), Money::format(r.oldFen), money(r.spentFen),
-                                 money(r.putInFen), Money::format(r.newFen), QString::number(r.points),
-                                 QString::number(r.uses), kindText(r.oldCardType), kindText(r.newCardType),
-                                 dateText(r.oldEnd), dateText(r.newEnd), r.sex, r.mobile, r.telephone})
+        for (const QString &t :
+             {Dates::display(Dates::parseDateTime(r.time)), r.customNo, r.customName, CardLedger::flagText(r.flag),
+              Money::format(r.oldFen), money(r.spentFen), money(r.putInFen), Money::format(r.newFen),
+              QString::number(r.points), QString::number(r.uses), kindText(r.oldCardType), kindText(r.newCardType),
+              dateText(r.oldEnd), dateText(r.newEnd), r.sex, r.mobile, r.telephone})
             items << new QStandardItem(t);
         items[0]->setData(r.logId, Qt::UserRole);
         m_model->appendRow(items);

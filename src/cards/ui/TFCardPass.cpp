@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TFCardPass::TFCardPass(const QVariantMap &args, QWidget *parent) : QDialog(parent)
+TFCardPass::TFCardPass(const QVariantMap &args, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFCardPass"));
     setWindowTitle(QStringLiteral("会员卡密码设置"));
@@ -45,7 +46,10 @@ TFCardPass::TFCardPass(const QVariantMap &args, QWidget *parent) : QDialog(paren
     }
 }
 
-TFCardPass::~TFCardPass() { CardDesk::endSession(); }
+TFCardPass::~TFCardPass()
+{
+    CardDesk::endSession();
+}
 
 void TFCardPass::BB_okClick()
 {

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFInputCardSN::TFInputCardSN(QObject *receiver, QWidget *parent) : QDialog(parent), m_receiver(receiver)
+TFInputCardSN::TFInputCardSN(QObject *receiver, QWidget *parent)
+    : QDialog(parent)
+    , m_receiver(receiver)
 {
     setObjectName(QStringLiteral("TFInputCardSN"));
     setWindowTitle(QStringLiteral("输入会员卡号"));

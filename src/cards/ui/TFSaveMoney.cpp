@@ -31,16 +31,19 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent) : QDialog(parent), m_reader(CardDesk::reader())
+TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent)
+    : QDialog(parent)
+    , m_reader(CardDesk::reader())
 {
     setObjectName(QStringLiteral("TFSaveMoney"));
     m_cancel = args.value(QStringLiteral("cancelCard")).toBool();
     setWindowTitle(m_cancel ? QStringLiteral("会员卡注销") : QStringLiteral("会员卡充值"));
     m_customer.id = args.value(QStringLiteral("customId")).toLongLong();
     try {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomNo, CustomName, mobileNo, MyField12, RemainMoney, RemainCount "
-                                               "FROM S_CustomInfo WHERE CustomId = ?"),
-                                {m_customer.id});
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT CustomNo, CustomName, mobileNo, MyField12, RemainMoney, RemainCount "
+                                     "FROM S_CustomInfo WHERE CustomId = ?"),
+                      {m_customer.id});
         if (q.next()) {
             m_customNo = q.value(0).toString();
             m_customName = q.value(1).toString();
@@ -103,7 +106,8 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent) : QDialog(par
     expiryRow->addWidget(m_never);
     form->addRow(QStringLiteral("过期日期："), expiryRow);
     if (m_cancel) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_addMoney, m_addUses, m_totalMoney, m_totalUses, m_topUpDate})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{m_addMoney, m_addUses, m_totalMoney, m_totalUses, m_topUpDate})
             form->setRowVisible(w, false);
         form->setRowVisible(expiryRow, false);
         m_saveButton->setText(QStringLiteral("注销卡(&S)"));
@@ -132,9 +136,15 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent) : QDialog(par
     }
 }
 
-TFSaveMoney::~TFSaveMoney() { CardDesk::endSession(); }
+TFSaveMoney::~TFSaveMoney()
+{
+    CardDesk::endSession();
+}
 
-QPushButton *TFSaveMoney::button(const QString &name) const { return findChild<QPushButton *>(name); }
+QPushButton *TFSaveMoney::button(const QString &name) const
+{
+    return findChild<QPushButton *>(name);
+}
 
 std::optional<qint64> TFSaveMoney::addFen() const
 {
@@ -150,7 +160,10 @@ std::optional<qint64> TFSaveMoney::addUses() const
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString TFSaveMoney::totalsText() const { return m_totalMoney->text() + QLatin1Char('/') + m_totalUses->text(); }
+QString TFSaveMoney::totalsText() const
+{
+    return m_totalMoney->text() + QLatin1Char('/') + m_totalUses->text();
+}
 
 void TFSaveMoney::updateTotals()
 {
@@ -178,7 +191,8 @@ void TFSaveMoney::BB_checkClick()
                          (m_check->expiry.never ? QStringLiteral("永不过期") : dateText(m_check->expiry.date)));
     m_cardMoney->setText(Money::format(m_check->cardFen));
     m_cardUses->setText(QString::number(m_check->cardUses));
-    m_moneyState->setText(m_check->moneyMatches ? QStringLiteral("与卡金额一致，") : QStringLiteral("与卡金额不一致！"));
+    m_moneyState->setText(m_check->moneyMatches ? QStringLiteral("与卡金额一致，")
+                                                : QStringLiteral("与卡金额不一致！"));
     m_moneyState->setStyleSheet(m_check->moneyMatches ? QString() : QStringLiteral("color: red"));
     m_usesState->setText(m_check->usesMatches ? QStringLiteral("与卡次数一致，") : QStringLiteral("与卡次数不一致！"));
     m_usesState->setStyleSheet(m_check->usesMatches ? QString() : QStringLiteral("color: red"));
@@ -260,7 +274,8 @@ QString TFSaveMoney::receiptHtml(QString *error) const
     QString html = QString::fromUtf8(file.readAll());
     QString company, tel, fax, address;
     try {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT CompanyName, CompanyTel, CompanyFax, CompanyAddress FROM s_CompanyName"));
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT CompanyName, CompanyTel, CompanyFax, CompanyAddress FROM s_CompanyName"));
         if (q.next()) {
             company = q.value(0).toString();
             tel = q.value(1).toString();

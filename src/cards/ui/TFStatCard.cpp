@@ -22,7 +22,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-TFStatCard::TFStatCard(QWidget *parent) : QDialog(parent)
+TFStatCard::TFStatCard(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFStatCard"));
     setWindowTitle(QStringLiteral("会员卡统计"));
@@ -68,14 +69,35 @@ void TFStatCard::setQuickRange(int index, const QDate &today)
 {
     QDate from = today, to = today;
     switch (index) {
-    case 1: from = Dates::weekStart(today); to = Dates::weekEnd(today); break;
-    case 2: from = Dates::monthStart(today); to = Dates::monthEnd(today); break;
-    case 3: from = QDate(today.year(), 1, 1); to = QDate(today.year(), 12, 31); break;
-    case 4: from = to = today.addDays(-1); break;
-    case 5: from = Dates::weekStart(today.addDays(-7)); to = Dates::weekEnd(today.addDays(-7)); break;
-    case 6: from = Dates::monthStart(today.addMonths(-1)); to = Dates::monthEnd(today.addMonths(-1)); break;
-    case 7: from = QDate(today.year() - 1, 1, 1); to = QDate(today.year() - 1, 12, 31); break;
-    default: break;
+    case 1:
+        from = Dates::weekStart(today);
+        to = Dates::weekEnd(today);
+        break;
+    case 2:
+        from = Dates::monthStart(today);
+        to = Dates::monthEnd(today);
+        break;
+    case 3:
+        from = QDate(today.year(), 1, 1);
+        to = QDate(today.year(), 12, 31);
+        break;
+    case 4:
+        from = to = today.addDays(-1);
+        break;
+    case 5:
+        from = Dates::weekStart(today.addDays(-7));
+        to = Dates::weekEnd(today.addDays(-7));
+        break;
+    case 6:
+        from = Dates::monthStart(today.addMonths(-1));
+        to = Dates::monthEnd(today.addMonths(-1));
+        break;
+    case 7:
+        from = QDate(today.year() - 1, 1, 1);
+        to = QDate(today.year() - 1, 12, 31);
+        break;
+    default:
+        break;
     }
     m_useFrom->setChecked(true);
     m_from->setDate(from);
@@ -95,8 +117,9 @@ void TFStatCard::BB_statClick()
     m_model->setRowCount(0);
     CardLogQuery::Total sum;
     for (const CardLogQuery::Total &t : totals) {
-        m_model->appendRow({new QStandardItem(CardLedger::flagText(t.flag)), new QStandardItem(QString::number(t.count)),
-                            new QStandardItem(Money::format(t.moneyFen)), new QStandardItem(QString::number(t.uses))});
+        m_model->appendRow({new QStandardItem(CardLedger::flagText(t.flag)),
+                            new QStandardItem(QString::number(t.count)), new QStandardItem(Money::format(t.moneyFen)),
+                            new QStandardItem(QString::number(t.uses))});
         sum.count += t.count;
         sum.moneyFen += t.moneyFen;
         sum.uses += t.uses;

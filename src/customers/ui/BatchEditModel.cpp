@@ -21,7 +21,8 @@ BatchEditModel::BatchEditModel(BatchEdit &edit, QObject *parent)
             if (col.compare(c.field, Qt::CaseInsensitive) == 0)
                 ordered << col;
     for (const QString &col : edit.columns())
-        if (!ordered.contains(col, Qt::CaseInsensitive) && col.compare(QLatin1String("CustomId"), Qt::CaseInsensitive) != 0)
+        if (!ordered.contains(col, Qt::CaseInsensitive) &&
+            col.compare(QLatin1String("CustomId"), Qt::CaseInsensitive) != 0)
             ordered << col;
     for (const QString &col : ordered)
         if (!edit.isHidden(col))
@@ -36,9 +37,15 @@ int BatchEditModel::columnOf(const QString &column) const
     return -1;
 }
 
-int BatchEditModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_edit.rowCount(); }
+int BatchEditModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_edit.rowCount();
+}
 
-int BatchEditModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int BatchEditModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 QVariant BatchEditModel::data(const QModelIndex &index, int role) const
 {

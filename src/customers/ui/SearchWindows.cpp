@@ -23,7 +23,8 @@ void registerSearchWindows()
 {
     WindowRegistry::add(QStringLiteral("TFSearchPerson"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFSearchPerson(args, parent); });
-    WindowRegistry::add(QStringLiteral("TFViewRepeat"), [](QWidget *parent, const QVariantMap &) { return new TFViewRepeat(parent); });
+    WindowRegistry::add(QStringLiteral("TFViewRepeat"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFViewRepeat(parent); });
     WindowRegistry::add(QStringLiteral("TFRepeatList"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFRepeatList(idsOf(args), parent); });
     WindowRegistry::add(QStringLiteral("TFBatchEdit"),

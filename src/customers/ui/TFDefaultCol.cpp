@@ -17,7 +17,10 @@
 
 namespace {
 
-QString iniPath() { return QDir(DataModule::instance().getApplicationPath()).filePath(QStringLiteral("defaultsort.ini")); }
+QString iniPath()
+{
+    return QDir(DataModule::instance().getApplicationPath()).filePath(QStringLiteral("defaultsort.ini"));
+}
 
 } // namespace
 
@@ -40,7 +43,8 @@ TFDefaultCol::TFDefaultCol(const QList<QPair<QString, QString>> &columns, QWidge
         box->addItem(QStringLiteral("无"), QString());
         for (const auto &[field, title] : columns)
             box->addItem(title.isEmpty() ? field : title, field);
-        const int at = current.fieldName.isEmpty() ? 0 : box->findData(current.fieldName, Qt::UserRole, Qt::MatchFixedString);
+        const int at =
+            current.fieldName.isEmpty() ? 0 : box->findData(current.fieldName, Qt::UserRole, Qt::MatchFixedString);
         box->setCurrentIndex(qMax(0, at));
         auto *asc = new QRadioButton(QStringLiteral("升序"), this);
         auto *group = new QButtonGroup(this);
@@ -82,7 +86,8 @@ void TFDefaultCol::BB_saveClick()
     for (const auto &[section, box, desc] : rows) {
         const QString field = box->currentData().toString();
         ok = ok && ini.writeString(section, QStringLiteral("FIELDNAME"), field);
-        ok = ok && ini.writeString(section, QStringLiteral("FIELDHZ"), field.isEmpty() ? QString() : box->currentText());
+        ok =
+            ok && ini.writeString(section, QStringLiteral("FIELDHZ"), field.isEmpty() ? QString() : box->currentText());
         ok = ok && ini.writeInteger(section, QStringLiteral("SORTTYPE"), desc->isChecked() ? 1 : 0);
     }
     if (!ok) {

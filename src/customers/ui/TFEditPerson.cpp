@@ -316,9 +316,8 @@ void TFEditPerson::buildUi()
     applyMyFields();
 
     // Labels that act on a click; "城市" on a double-click, with the default-area setting in its menu.
-    for (const char *c :
-         {"customType", "CustomPosition", "CustomPart", "CustomWork", "customweb", "ContactEmail", "CustomCity",
-          "userDefField1", "userDefField2", "StrDef3"}) {
+    for (const char *c : {"customType", "CustomPosition", "CustomPart", "CustomWork", "customweb", "ContactEmail",
+                          "CustomCity", "userDefField1", "userDefField2", "StrDef3"}) {
         QLabel *l = fieldLabel(QLatin1String(c));
         l->setProperty("column", QLatin1String(c));
         l->installEventFilter(this);

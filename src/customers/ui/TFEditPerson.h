@@ -3,8 +3,8 @@
 #include "customers/CustomerRepository.h"
 
 #include <QDialog>
-#include <QUrl>
 #include <QHash>
+#include <QUrl>
 #include <QVariantMap>
 
 class QComboBox;

@@ -1,9 +1,9 @@
 #include "TFManPerson.h"
 
 #include "CategoryTreeWidget.h"
+#include "CustomerMove.h"
 #include "TFEditPerson.h"
 #include "TFManContact.h"
-#include "CustomerMove.h"
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -11,8 +11,8 @@
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
 #include "customers/CustomerRowRules.h"
-#include "customers/RowRuleCounter.h"
 #include "customers/MyFields.h"
+#include "customers/RowRuleCounter.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbError.h"

@@ -59,7 +59,8 @@ void TFRepeatList::viewCurrent()
     const int row = m_grid->currentRow();
     if (row < 0)
         return;
-    WindowRegistry::open(QStringLiteral("TFEditPerson"),
-                         {{QStringLiteral("customId"), m_model->keyAt(row)}, {QStringLiteral("title"), QStringLiteral("查看客户资料")}},
-                         this);
+    WindowRegistry::open(
+        QStringLiteral("TFEditPerson"),
+        {{QStringLiteral("customId"), m_model->keyAt(row)}, {QStringLiteral("title"), QStringLiteral("查看客户资料")}},
+        this);
 }

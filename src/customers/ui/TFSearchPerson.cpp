@@ -1,7 +1,7 @@
 #include "TFSearchPerson.h"
 
-#include "TFDefaultCol.h"
 #include "CustomerMove.h"
+#include "TFDefaultCol.h"
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -25,9 +25,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,16 +42,28 @@ namespace {
 
 const QList<QPair<Text, const char *>> &textLabels()
 {
-    static const QList<QPair<Text, const char *>> list{
-        {Text::Phone, "手机或者电话"}, {Text::Name, "姓名"},         {Text::Company, "单位名称"},
-        {Text::Address, "单位地址"},   {Text::City, "城市"},         {Text::Province, "省份"},
-        {Text::Type, "客户类型"},      {Text::Email, "电子邮件地址"}, {Text::Position, "职务"},
-        {Text::Work, "归属业务员"},    {Text::NodeName, "所属目录"}, {Text::CustomNo, "客户编号"},
-        {Text::Memo, "备注"},          {Text::Qq, "QQ"},             {Text::Msn, "MSN"}};
+    static const QList<QPair<Text, const char *>> list{{Text::Phone, "手机或者电话"},
+                                                       {Text::Name, "姓名"},
+                                                       {Text::Company, "单位名称"},
+                                                       {Text::Address, "单位地址"},
+                                                       {Text::City, "城市"},
+                                                       {Text::Province, "省份"},
+                                                       {Text::Type, "客户类型"},
+                                                       {Text::Email, "电子邮件地址"},
+                                                       {Text::Position, "职务"},
+                                                       {Text::Work, "归属业务员"},
+                                                       {Text::NodeName, "所属目录"},
+                                                       {Text::CustomNo, "客户编号"},
+                                                       {Text::Memo, "备注"},
+                                                       {Text::Qq, "QQ"},
+                                                       {Text::Msn, "MSN"}};
     return list;
 }
 
-bool forbidden(const char *code) { return DataModule::instance().isForbidden(QLatin1String(code)); }
+bool forbidden(const char *code)
+{
+    return DataModule::instance().isForbidden(QLatin1String(code));
+}
 
 } // namespace
 
@@ -101,8 +113,7 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     dates->addStretch();
 
     auto *actions = new QHBoxLayout;
-    for (const auto &[name, text, slot] :
-         QList<std::tuple<const char *, QString, void (TFSearchPerson::*)()>>{
+    for (const auto &[name, text, slot] : QList<std::tuple<const char *, QString, void (TFSearchPerson::*)()>>{
              {"BB_search", QStringLiteral("查找"), &TFSearchPerson::BB_searchClick},
              {"BB_clear", QStringLiteral("清除"), &TFSearchPerson::BB_clearClick},
              {"BB_myField", QStringLiteral("自定义字段"), &TFSearchPerson::BB_myFieldClick},
@@ -154,9 +165,12 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     connect(m_grid, &DataGrid::rowActivated, this, &TFSearchPerson::BB_editClick);
 
     // Context menu: the narrowing filters and the list commands.
-    m_menu->addAction(QStringLiteral("只显示绿色标识客户"), this, [this] { showOnly(CustomerSearch::Only::NotContacted); });
-    m_menu->addAction(QStringLiteral("只显示有手机号码客户"), this, [this] { showOnly(CustomerSearch::Only::WithMobile); });
-    m_menu->addAction(QStringLiteral("只显示有电子邮件客户"), this, [this] { showOnly(CustomerSearch::Only::WithEmail); });
+    m_menu->addAction(QStringLiteral("只显示绿色标识客户"), this,
+                      [this] { showOnly(CustomerSearch::Only::NotContacted); });
+    m_menu->addAction(QStringLiteral("只显示有手机号码客户"), this,
+                      [this] { showOnly(CustomerSearch::Only::WithMobile); });
+    m_menu->addAction(QStringLiteral("只显示有电子邮件客户"), this,
+                      [this] { showOnly(CustomerSearch::Only::WithEmail); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("新增(&A)"), this, &TFSearchPerson::BB_appendClick);
     m_menu->addAction(QStringLiteral("修改(&E)"), this, &TFSearchPerson::BB_editClick);
@@ -255,7 +269,8 @@ CustomerSearch::Criteria TFSearchPerson::criteria() const
 void TFSearchPerson::recolour()
 {
     const QDate today = QDate::currentDate();
-    m_greenLabel->setText(m_daysLimit >= 1 ? QStringLiteral("绿色标识为超过%1天没联系的客户").arg(m_daysLimit) : QString());
+    m_greenLabel->setText(m_daysLimit >= 1 ? QStringLiteral("绿色标识为超过%1天没联系的客户").arg(m_daysLimit)
+                                           : QString());
     m_rules->setDays(m_daysLimit, today);
     m_rules->clear();
     const int endColumn = m_model->columnOf(QStringLiteral("endDate"));
@@ -288,7 +303,10 @@ void TFSearchPerson::run(const CustomerSearch::Criteria &criteria)
     m_grid->view()->clearSelection();
 }
 
-void TFSearchPerson::BB_searchClick() { run(criteria()); }
+void TFSearchPerson::BB_searchClick()
+{
+    run(criteria());
+}
 
 void TFSearchPerson::BB_clearClick()
 {
@@ -352,8 +370,8 @@ bool TFSearchPerson::eventFilter(QObject *watched, QEvent *event)
 QList<qint64> TFSearchPerson::selectedIds() const
 {
     QList<qint64> ids;
-    if (m_grid->view()->selectionModel() && m_grid->view()->selectionModel()->selectedRows().size() == m_model->rowCount() &&
-        m_model->rowCount() > 0) {
+    if (m_grid->view()->selectionModel() &&
+        m_grid->view()->selectionModel()->selectedRows().size() == m_model->rowCount() && m_model->rowCount() > 0) {
         for (const QVariant &k : m_model->allKeys())
             ids << k.toLongLong();
         return ids;
@@ -363,7 +381,10 @@ QList<qint64> TFSearchPerson::selectedIds() const
     return ids;
 }
 
-void TFSearchPerson::BB_selectAllClick() { m_grid->selectAllRows(); }
+void TFSearchPerson::BB_selectAllClick()
+{
+    m_grid->selectAllRows();
+}
 
 void TFSearchPerson::BB_smsClick()
 {
@@ -399,7 +420,10 @@ void TFSearchPerson::BB_emailClick()
     done(GroupMailRequested);
 }
 
-void TFSearchPerson::BB_coverClick() { done(EnvelopeRequested); }
+void TFSearchPerson::BB_coverClick()
+{
+    done(EnvelopeRequested);
+}
 
 void TFSearchPerson::BB_expressClick()
 {
@@ -462,8 +486,8 @@ void TFSearchPerson::BB_printClick()
 
 void TFSearchPerson::BB_appendClick()
 {
-    if (WindowRegistry::open(QStringLiteral("TFEditPerson"), {{QStringLiteral("title"), QStringLiteral("新增客户资料")}}, this) ==
-        QDialog::Accepted)
+    if (WindowRegistry::open(QStringLiteral("TFEditPerson"),
+                             {{QStringLiteral("title"), QStringLiteral("新增客户资料")}}, this) == QDialog::Accepted)
         run(m_last);
 }
 
@@ -478,9 +502,10 @@ void TFSearchPerson::BB_editClick()
         accept();
         return;
     }
-    if (WindowRegistry::open(QStringLiteral("TFEditPerson"),
-                             {{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}},
-                             this) == QDialog::Accepted) {
+    if (WindowRegistry::open(
+            QStringLiteral("TFEditPerson"),
+            {{QStringLiteral("customId"), id}, {QStringLiteral("title"), QStringLiteral("编辑客户资料")}},
+            this) == QDialog::Accepted) {
         run(m_last);
         m_grid->setCurrentRow(m_model->rowOfKey(id));
     }
@@ -503,7 +528,10 @@ void TFSearchPerson::deleteIds(const QList<qint64> &ids)
     run(m_last);
 }
 
-void TFSearchPerson::BB_deleteClick() { deleteIds(selectedIds()); }
+void TFSearchPerson::BB_deleteClick()
+{
+    deleteIds(selectedIds());
+}
 
 void TFSearchPerson::BB_clearAllClick()
 {

@@ -49,7 +49,8 @@ TFViewRepeat::TFViewRepeat(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
-    auto *note = new QLabel(QStringLiteral("特别说明：上图列表为所有的重复的记录，包括原记录，请检查后删除多余的，不要全部删除。"), this);
+    auto *note = new QLabel(
+        QStringLiteral("特别说明：上图列表为所有的重复的记录，包括原记录，请检查后删除多余的，不要全部删除。"), this);
     note->setStyleSheet(QStringLiteral("color: red"));
     layout->addWidget(note);
 
@@ -70,7 +71,10 @@ TFViewRepeat::TFViewRepeat(QWidget *parent)
     resize(1000, 650);
 }
 
-void TFViewRepeat::showKind(DuplicateFinder::Kind kind) { m_kind->setCurrentIndex(int(kind)); }
+void TFViewRepeat::showKind(DuplicateFinder::Kind kind)
+{
+    m_kind->setCurrentIndex(int(kind));
+}
 
 void TFViewRepeat::reopen()
 {
@@ -90,7 +94,8 @@ void TFViewRepeat::BB_deleteClick()
     QList<qint64> ids;
     for (int r : m_grid->selectedRows())
         ids << m_model->keyAt(r).toLongLong();
-    if (ids.isEmpty() || !Prompt::ask(QStringLiteral("确定要删除所选记录吗？\n\r\n\r删除后将不可恢复！"), QStringLiteral("警告")))
+    if (ids.isEmpty() ||
+        !Prompt::ask(QStringLiteral("确定要删除所选记录吗？\n\r\n\r删除后将不可恢复！"), QStringLiteral("警告")))
         return;
     try {
         const auto result = CustomerRepository::remove(ids);

@@ -5,8 +5,8 @@
 #include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
-#include "mail/StartMailRun.h"
 #include "mail/SmtpClient.h"
+#include "mail/StartMailRun.h"
 #include "mail/TEmailTrd.h"
 
 #include <QCloseEvent>

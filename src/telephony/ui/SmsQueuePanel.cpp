@@ -47,7 +47,8 @@ QLineEdit *digitsEdit(const QString &name, QWidget *parent)
 
 } // namespace
 
-SmsQueuePanel::SmsQueuePanel(QWidget *parent) : QWidget(parent)
+SmsQueuePanel::SmsQueuePanel(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("SmsQueuePanel"));
     buildUi();
@@ -167,11 +168,12 @@ void SmsQueuePanel::buildUi()
     row1->addWidget(new QLabel(QStringLiteral("秒。"), this));
     row1->addStretch(1);
     pacing->addLayout(row1, 0, 0);
-    auto *note = new QLabel(
-        QStringLiteral("注意：工信部规定09年6月中旬起所有的手机非节假日每小时不能超过200条，每天总量不能超过1000条，节假日每小时不能"
-                       "超过500条，每天总量不能超过2000条。请根据实际情况设置每条短信的间隔和群发后的暂停时间。由此带来的不便请广大"
-                       "用户谅解。"),
-        this);
+    auto *note = new QLabel(QStringLiteral("注意：工信部规定09年6月中旬起所有的手机非节假日每小时不能超过200条，每天总"
+                                           "量不能超过1000条，节假日每小时不能"
+                                           "超过500条，每天总量不能超过2000条。请根据实际情况设置每条短信的间隔和群发后"
+                                           "的暂停时间。由此带来的不便请广大"
+                                           "用户谅解。"),
+                            this);
     note->setWordWrap(true);
     pacing->addWidget(note, 1, 0);
     layout->addLayout(pacing);
@@ -204,7 +206,10 @@ SmsQueue::Carrier SmsQueuePanel::carrier() const
     return SmsQueue::Carrier::All;
 }
 
-bool SmsQueuePanel::isSending() const { return m_thread != nullptr; }
+bool SmsQueuePanel::isSending() const
+{
+    return m_thread != nullptr;
+}
 
 void SmsQueuePanel::refreshGrid()
 {
@@ -451,7 +456,8 @@ void SmsQueuePanel::deleteRepeats()
 {
     try {
         const int n = SmsQueue::removeRepeatedNumbers();
-        Prompt::info(n > 0 ? QStringLiteral("手机号码重复的记录：%1 条，已删除。").arg(n) : QStringLiteral("没有重复记录。"));
+        Prompt::info(n > 0 ? QStringLiteral("手机号码重复的记录：%1 条，已删除。").arg(n)
+                           : QStringLiteral("没有重复记录。"));
         countRepeats();
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("删除出错。\r\n") + e.message());

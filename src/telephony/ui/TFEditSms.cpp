@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFEditSms::TFEditSms(qint64 readySmsId, QWidget *parent) : QDialog(parent), m_id(readySmsId)
+TFEditSms::TFEditSms(qint64 readySmsId, QWidget *parent)
+    : QDialog(parent)
+    , m_id(readySmsId)
 {
     setObjectName(QStringLiteral("TFEditSms"));
     setWindowTitle(QStringLiteral("编辑短信"));

@@ -25,7 +25,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-
 signals:
     void mainStatusChanged(const QString &text);
 
