@@ -6,15 +6,14 @@ PKGS=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-charts-dev
-  qt6-multimedia-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libqt6opengl6-dev libgl-dev
+  qt6-qpa-plugins
   # libraries
-  libicu-dev libssl-dev libzip-dev zlib1g-dev libogg-dev libvorbis-dev libxlsxwriter-dev libfreexl-dev
-  libbenchmark-dev sqlite3
+  libicu-dev libssl-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev sqlite3
   # fonts and display
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
   # test peers
-  python3 python3-aiosmtpd python3-gammu openssl swaks unzip vorbis-tools
+  python3 python3-aiosmtpd python3-gammu openssl
 )
 
 missing=()
