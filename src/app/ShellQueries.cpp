@@ -35,8 +35,11 @@ DefaultNode readDefaultNode()
 QList<int> customersByCardNo(const QString &cardNo)
 {
     QList<int> ids;
-    QSqlQuery q =
-        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomNo = ? ORDER BY CustomId"), {cardNo});
+    // The number typed is the customer's number or the serial of an issued card (MyField12, hex in any case).
+    const QString n = cardNo.trimmed();
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomNo = ? OR "
+                                           "(TRIM(MyField12) <> '' AND UPPER(TRIM(MyField12)) = ?) ORDER BY CustomId"),
+                            {n, n.toUpper()});
     while (q.next())
         ids << q.value(0).toInt();
     return ids;

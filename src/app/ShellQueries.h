@@ -17,7 +17,7 @@ struct DefaultNode {
 // "nodeid.ini" in the home: its first line is the category number.
 DefaultNode readDefaultNode();
 
-// CustomId of the customers whose CustomNo is the number.
+// CustomId of the customers whose CustomNo is the number or whose issued card has it as its serial.
 QList<int> customersByCardNo(const QString &cardNo);
 
 struct VersionCheck {

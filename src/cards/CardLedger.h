@@ -5,29 +5,24 @@
 #include <QString>
 #include <optional>
 
-// The customer's card balance and its log S_MoneyLog, always changed together in one transaction.
+#include "customers/CardAccount.h"
+
+// The card desk's view of the customer's card balance and its log: the writes themselves belong to the card
+// account of the customer (customers/CardAccount), the one writer of S_MoneyLog and the card columns.
 class CardLedger
 {
 public:
     enum Flag {
-        Cancelled = -1,
-        Edited = 1,
-        TopUp = 2,
-        AutoDeduct = 3,
-        CardDeduct = 4,
-        NoCardDeduct = 5,
-        TopUpDebit = 6
+        Cancelled = CardAccount::Cancelled,
+        Edited = CardAccount::Edited,
+        TopUp = CardAccount::TopUp,
+        AutoDeduct = CardAccount::AutoDeduct,
+        CardDeduct = CardAccount::CardDeduct,
+        NoCardDeduct = CardAccount::NoCardDeduct,
+        TopUpDebit = CardAccount::TopUpDebit
     };
 
-    struct Change {
-        qint64 customId = 0;
-        int flag = TopUp;
-        qint64 oldFen = 0, newFen = 0; // the card's money before and after
-        qint64 oldUses = 0, newUses = 0;
-        QString cardNo;              // top-ups (2, 6) also issue the card and set the expiry
-        std::optional<QDate> expiry; // none: never expires
-        QDateTime when;              // invalid: now
-    };
+    using Change = CardAccount::Change;
 
     static QString flagText(int flag);
     // Flags 1 and 2 put money in; all others take it out. A cancellation (-1) also frees the card number.
@@ -39,10 +34,6 @@ public:
     // message) when nothing was saved.
     static bool save(const Change &change, QString *error = nullptr);
 
-    struct Balance {
-        qint64 fen = 0;
-        qint64 uses = 0;
-        bool found = false;
-    };
-    static Balance balance(qint64 customId);
+    using Balance = CardAccount::Balance;
+    static Balance balance(qint64 customId) { return CardAccount::balance(customId); }
 };

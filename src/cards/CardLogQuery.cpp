@@ -1,5 +1,7 @@
 #include "CardLogQuery.h"
 
+#include "customers/CardAccount.h"
+
 #include "cards/CardLedger.h"
 #include "common/Dates.h"
 #include "common/Money.h"
@@ -61,10 +63,7 @@ QList<Row> rows(const Filter &f)
 bool remove(const QList<qint64> &ids, QString *error)
 {
     try {
-        Transaction tx;
-        for (qint64 id : ids)
-            Sql::run(QStringLiteral("DELETE FROM S_MoneyLog WHERE MoneyLogId = ?"), {id});
-        tx.commit();
+        CardAccount::removeLogRows(ids);
         return true;
     } catch (const DbError &e) {
         if (error)

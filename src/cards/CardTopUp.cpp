@@ -1,9 +1,12 @@
 #include "CardTopUp.h"
 
 #include "cards/CardReader.h"
+#include "common/Dates.h"
 #include "common/Money.h"
+#include "customers/CardAccount.h"
 #include "data/DbError.h"
-#include "data/Sql.h"
+
+#include <algorithm>
 
 std::optional<CardTopUp::Check> CardTopUp::check(const Customer &customer, QString *error)
 {
@@ -15,8 +18,8 @@ std::optional<CardTopUp::Check> CardTopUp::check(const Customer &customer, QStri
     }
     if (customer.cardNo.isEmpty()) {
         try {
-            if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE MyField12 = ? AND CustomId <> ?"),
-                           {*serial, customer.id}) > 0) {
+            const QList<qint64> holders = CardAccount::holdersOf(*serial);
+            if (std::any_of(holders.begin(), holders.end(), [&](qint64 id) { return id != customer.id; })) {
                 *error = QStringLiteral("该卡已经被别的用户使用！");
                 return std::nullopt;
             }
@@ -34,6 +37,7 @@ std::optional<CardTopUp::Check> CardTopUp::check(const Customer &customer, QStri
     Check c;
     c.serial = *serial;
     c.value = card->value;
+    c.info = card->info;
     c.topUpDate = CardBlocks::topUpDateOf(card->info);
     c.expiry = CardBlocks::expiryOf(card->info);
     c.cardFen = CardBlocks::moneyFen(card->value).value_or(0);
@@ -42,6 +46,21 @@ std::optional<CardTopUp::Check> CardTopUp::check(const Customer &customer, QStri
     c.usesMatches = c.cardUses == customer.uses;
     m_reader->signal(9);
     return c;
+}
+
+QString CardTopUp::datesText(const Check &c)
+{
+    const auto text = [](const QString &digits, const QDate &date) {
+        if (date.isValid())
+            return Dates::display(date);
+        const bool neverWritten = !digits.isEmpty() && digits.count(QLatin1Char('0')) == digits.size();
+        return neverWritten ? QString() : QStringLiteral("无效的日期");
+    };
+    const QString topUp = text(c.info.left(6), c.topUpDate);
+    const QString expiry = c.expiry.never ? QStringLiteral("永不过期") : text(c.info.mid(6, 6), c.expiry.date);
+    if (topUp.isEmpty() && expiry.isEmpty())
+        return {};
+    return topUp + QStringLiteral(" / ") + expiry;
 }
 
 int CardTopUp::flagFor(const Plan &plan)

@@ -23,6 +23,7 @@ public:
     struct Check {
         QString serial;
         QString value; // the value block as read
+        QString info;  // the info block as read (all zeros on a blank card)
         qint64 cardFen = 0, cardUses = 0;
         QDate topUpDate;
         CardBlocks::Expiry expiry;
@@ -43,6 +44,9 @@ public:
     // Reads the card on the reader for this customer; nothing with the text to show.
     std::optional<Check> check(const Customer &customer, QString *error);
     static int flagFor(const Plan &plan);
+    // The card's top-up and expiry dates as the window shows them: a date never written (a blank card) shows
+    // empty, digits that make no date show "无效的日期".
+    static QString datesText(const Check &check);
     static QString confirmation(const Check &check, const Plan &plan);
     // Record and card disagree: the operator must accept the card's values before money is put on it (or the
     // card is cancelled); action ends the question.

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "app/ComSettings.h"
 #include "common/AppHome.h"
 #include "common/Dates.h"
 #include "data/DataModule.h"
@@ -67,9 +68,9 @@ int runQueue(Context &c)
     }
     if (!c.openDatabase())
         return 1;
-    DataModule &dm = DataModule::instance();
-    const QString port = o.port.isEmpty() ? dm.comSetup(QStringLiteral("comPort")).toString() : o.port;
-    int rate = o.rate > 0 ? o.rate : dm.comSetup(QStringLiteral("ComRate")).toInt();
+    const ComSettings set = ComSettings::fromDataModule();
+    const QString port = o.port.isEmpty() ? set.comPort : o.port;
+    int rate = o.rate > 0 ? o.rate : set.comRate;
     if (rate <= 0)
         rate = 9600;
     if (port.trimmed().isEmpty() || port == QStringLiteral("关闭")) {
@@ -80,8 +81,8 @@ int runQueue(Context &c)
     hub.updateState([&](CommState &s) {
         s.phonePort = port;
         s.phoneRate = rate;
-        s.isBeepError = dm.comSetup(QStringLiteral("IsBeepError")).toBool();
-        s.isAutoRecieve = dm.comSetup(QStringLiteral("isAutoRecieve")).toBool();
+        s.isBeepError = set.isBeepError;
+        s.isAutoRecieve = set.isAutoRecieve;
     });
     const SmsQueuePacing pacing = SmsQueuePacing::load(AppHome::filePath(SmsQueuePacing::fileName()));
 

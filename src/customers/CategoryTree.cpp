@@ -1,10 +1,22 @@
 #include "CategoryTree.h"
 
 #include "common/AppHome.h"
+#include "data/DbError.h"
 #include "data/Sql.h"
+#include "data/Transaction.h"
 
 #include <QFile>
 #include <QSet>
+
+CategoryTree::CategoryTree()
+{
+    try {
+        ensureFirst();
+    } catch (const DbError &e) {
+        qWarning("first category: %s", qPrintable(e.message()));
+    }
+    reload();
+}
 
 void CategoryTree::reload()
 {
@@ -72,6 +84,21 @@ qint64 CategoryTree::insert(const QString &name, qint64 parentId)
     return id;
 }
 
+qint64 CategoryTree::ensureFirst()
+{
+    Transaction tx;
+    const QVariant first = Sql::scalar(QStringLiteral("SELECT MIN(ClassId) FROM S_ClassType"));
+    if (!first.isNull() && first.isValid()) {
+        tx.commit();
+        return first.toLongLong();
+    }
+    QSqlQuery q = Sql::exec(QStringLiteral("INSERT INTO S_ClassType(nodeName, prentId) VALUES(?, ?)"),
+                            {firstCategoryName(), QVariant(QMetaType(QMetaType::LongLong))});
+    const qint64 id = Sql::lastInsertId(q);
+    tx.commit();
+    return id;
+}
+
 qint64 CategoryTree::addSibling(qint64 of)
 {
     const auto it = m_index.constFind(of);
@@ -80,6 +107,8 @@ qint64 CategoryTree::addSibling(qint64 of)
 
 qint64 CategoryTree::addChild(qint64 parent)
 {
+    if (!contains(parent))
+        return insert(QStringLiteral("新目录"), 0);
     return insert(name(parent) + QStringLiteral("的子目录"), parent);
 }
 

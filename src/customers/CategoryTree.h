@@ -16,7 +16,8 @@ public:
     };
     enum class RemoveResult { Removed, HasChildren, HasCustomers };
 
-    CategoryTree() { reload(); }
+    // Every window that shows or picks categories reads one; a database without any gets its first here.
+    CategoryTree();
     void reload();
 
     const QList<Node> &nodes() const { return m_nodes; }
@@ -27,8 +28,14 @@ public:
     QList<qint64> withDescendants(qint64 id) const;
     bool isDescendant(qint64 candidate, qint64 ofNode) const;
 
-    qint64 addSibling(qint64 of);   // "新目录"
-    qint64 addChild(qint64 parent); // parent's name + "的子目录"
+    // A customer needs a category: a database without any gets this one the first time a tree is read (any
+    // engine, any program, old databases too, so it is not part of creating the schema). Returns the id of
+    // the first category. Throws DbError.
+    static qint64 ensureFirst();
+    static QString firstCategoryName() { return QStringLiteral("默认目录"); }
+
+    qint64 addSibling(qint64 of);   // "新目录"; of 0 (nothing selected): a top-level category
+    qint64 addChild(qint64 parent); // parent's name + "的子目录"; parent 0: a top-level "新目录"
     void rename(qint64 id, const QString &name);
     RemoveResult remove(qint64 id);
     // Re-parents a node; false when the target is the node itself or one of its descendants.

@@ -2,6 +2,7 @@
 
 #include "common/Dates.h"
 #include "common/Money.h"
+#include "customers/CardAccount.h"
 #include "customers/CustomerReminders.h"
 #include "customers/CustomerRules.h"
 #include "customers/ReminderSink.h"
@@ -63,55 +64,6 @@ QVariant storedValue(const QString &column, const QVariant &value)
     if (lower == QLatin1String("userdeffield3") || lower == QLatin1String("postcode"))
         return value.toString().isEmpty() ? QVariant(QStringLiteral(" ")) : value;
     return value;
-}
-
-struct CardValues {
-    int kind = 0;
-    qint64 moneyFen = 0;
-    qint64 pointFen = 0;
-    qint64 count = 0;
-    QString endDate;
-    QVariant endDateValue;
-};
-
-CardValues cardValuesOf(const QVariantMap &row)
-{
-    CardValues c;
-    c.kind = CustomerRules::cardKindCode(row.value(QStringLiteral("AlarmContent")).toString());
-    c.moneyFen = Money::toFen(row.value(QStringLiteral("RemainMoney")).toDouble());
-    c.pointFen = Money::toFen(row.value(QStringLiteral("NowPoint")).toDouble());
-    c.count = row.value(QStringLiteral("RemainCount")).toLongLong();
-    const QDate end = Dates::parseDate(row.value(QStringLiteral("endDate")).toString());
-    c.endDate = end.isValid() ? Dates::toStorage(end) : QString();
-    c.endDateValue = end.isValid() ? QVariant(c.endDate) : Sql::nullText();
-    return c;
-}
-
-// One S_MoneyLog row with the old and new value of each card item that changed.
-bool writeCardLog(qint64 customId, const CardValues &before, const CardValues &after)
-{
-    QStringList cols{QStringLiteral("LogFlag"), QStringLiteral("LogTime"), QStringLiteral("CustomID")};
-    QVariantList values{1, Dates::toStorage(QDateTime::currentDateTime()), customId};
-    auto add = [&](const char *oldCol, const char *newCol, const QVariant &o, const QVariant &n) {
-        cols << QLatin1String(oldCol) << QLatin1String(newCol);
-        values << o << n;
-    };
-    if (before.kind != after.kind)
-        add("OldCardType", "NewCardType", before.kind, after.kind);
-    if (before.moneyFen != after.moneyFen)
-        add("OldMoney", "NewMoney", Money::fromFen(before.moneyFen), Money::fromFen(after.moneyFen));
-    if (before.pointFen != after.pointFen)
-        add("OldPoint", "NewPoint", Money::fromFen(before.pointFen), Money::fromFen(after.pointFen));
-    if (before.count != after.count)
-        add("OldCounter", "NewCounter", before.count, after.count);
-    if (before.endDate != after.endDate)
-        add("OldEndDate", "NewEndDate", before.endDateValue, after.endDateValue);
-    if (cols.size() == 3)
-        return false;
-    Sql::run(
-        QStringLiteral("INSERT INTO S_MoneyLog(%1) VALUES(%2)").arg(cols.join(QLatin1Char(',')), marks(cols.size())),
-        values);
-    return true;
 }
 
 QList<qint64> idList(QSqlQuery q)
@@ -210,7 +162,12 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
 
     QStringList cols;
     QVariantList values;
+    QVariantMap cardValues; // written by the card's owner
     for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (CardAccount::isCardColumn(it.key())) {
+            cardValues.insert(it.key(), storedValue(it.key(), it.value()));
+            continue;
+        }
         cols << it.key();
         values << storedValue(it.key(), it.value());
     }
@@ -229,6 +186,7 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
         Sql::run(QStringLiteral("UPDATE S_CustomInfo SET %1 WHERE CustomId = ?").arg(assigns.join(QLatin1Char(','))),
                  values);
     }
+    CardAccount::writeColumns(id, cardValues);
 
     const QVariantMap after = load(id);
     const QString mobile = after.value(canonicalColumn(QStringLiteral("mobileNo"))).toString();
@@ -256,7 +214,7 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
 
     SaveResult result;
     result.customId = id;
-    result.cardLogged = writeCardLog(id, cardValuesOf(before), cardValuesOf(after));
+    result.cardLogged = CardAccount::logEdit(id, before, after);
 
     if (request.birthdayReminderChanged)
         ReminderSink::current().DoMyEvent(CustomerReminders::birthday(id, after, QDate::currentDate()));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComSettings.h"
 #include "CommState.h"
+#include "app/ComSettings.h"
 
 #include <QMutex>
 #include <QObject>

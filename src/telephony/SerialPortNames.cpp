@@ -73,22 +73,39 @@ bool samePort(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == cb;
 }
 
+QString conflict(const QString &phonePort, const QString &telPort, const QString &cardPort)
+{
+    if (samePort(phonePort, telPort))
+        return QStringLiteral("手机连接端口和座机来电端口是不同的资源，不能相同。");
+    if (samePort(phonePort, cardPort))
+        return QStringLiteral("手机连接端口和会员卡端口是不同的资源，不能相同。");
+    if (samePort(cardPort, telPort))
+        return QStringLiteral("会员卡连接端口和座机来电端口是不同的资源，不能相同。");
+    return {};
+}
+
 QStringList available()
 {
     QStringList paths;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         paths.append(info.systemLocation());
+    // Qt skips some adapters (no sysfs driver link in a container); the device nodes are there all the same.
+    const QDir dev(QStringLiteral("/dev"));
+    for (const QString &name : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System))
+        paths.append(dev.filePath(name));
     paths.sort();
     paths.removeDuplicates();
     return paths;
 }
 
-QStringList choices()
+QStringList choices(const QString &current)
 {
     QStringList list{closedText()};
-    list += available();
-    for (int n = 1; n <= 50; ++n)
-        list.append(QStringLiteral("COM%1").arg(n));
+    if (!isClosed(current))
+        list.append(current.trimmed());
+    for (const QString &path : available())
+        if (!list.contains(path))
+            list.append(path);
     return list;
 }
 

@@ -22,9 +22,14 @@ QString devicePath(const QString &text);
 QString label(const QString &text);
 // Both texts name the same device (neither closed).
 bool samePort(const QString &a, const QString &b);
-// Device paths of the serial ports the system knows, sorted; offered for choice in the settings.
+// The port conflict message for the phone, caller-ID and card reader ports, or an empty text when they are
+// distinct resources.
+QString conflict(const QString &phonePort, const QString &telPort, const QString &cardPort);
+// Device paths of the serial ports the system knows (what Qt reports, plus the USB serial adapters and
+// modems under /dev), sorted; offered for choice in the settings.
 QStringList available();
-// The settings window's list: "关闭", the system's ports, then COM1 … COM50.
-QStringList choices();
+// The settings window's list: "关闭", the port in use (kept even when it is a "COMn" alias or a pseudo-terminal
+// the system does not list), then the system's ports.
+QStringList choices(const QString &current = QString());
 
 } // namespace SerialPortNames

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComSettings.h"
+#include "app/ComSettings.h"
 
 #include <QThread>
 

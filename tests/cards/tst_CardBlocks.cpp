@@ -1,4 +1,5 @@
 #include "cards/CardBlocks.h"
+#include "cards/CardTopUp.h"
 #include "telephony/CardFrameReader.h"
 
 #include <QtTest>
@@ -13,6 +14,8 @@ private slots:
     void decodeValue_data();
     void decodeValue();
     void infoAndStamp();
+    void datesShown_data();
+    void datesShown();
     void frames_data();
     void frames();
     void fullBufferIsNeverOverrun();
@@ -90,6 +93,29 @@ void tst_CardBlocks::infoAndStamp()
     QVERIFY(!CardBlocks::stampCommits(stamp, *CardBlocks::encodeValue(1005, 4)));
     // An older card's stamp has only zeros after the time: it commits nothing.
     QVERIFY(!CardBlocks::stampCommits("260304050607" + QString(20, QLatin1Char('0')), QString(32, QLatin1Char('0'))));
+}
+
+void tst_CardBlocks::datesShown_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("blank card") << QString(32, '0') << "";
+    QTest::newRow("topped up") << CardBlocks::infoBlock(QDate(2025, 1, 2), QDate(2026, 3, 4)) << "2025-1-2 / 2026-3-4";
+    QTest::newRow("never expires") << CardBlocks::infoBlock(QDate(2025, 1, 2), std::nullopt) << "2025-1-2 / 永不过期";
+    QTest::newRow("digits that make no date")
+        << QStringLiteral("991399") + QStringLiteral("250230") + QString(20, '0') << "无效的日期 / 无效的日期";
+    QTest::newRow("expiry never written") << QStringLiteral("250102") + QString(26, '0') << "2025-1-2 / ";
+}
+
+void tst_CardBlocks::datesShown()
+{
+    QFETCH(QString, info);
+    QFETCH(QString, shown);
+    CardTopUp::Check check;
+    check.info = info;
+    check.topUpDate = CardBlocks::topUpDateOf(info);
+    check.expiry = CardBlocks::expiryOf(info);
+    QCOMPARE(CardTopUp::datesText(check), shown);
 }
 
 void tst_CardBlocks::frames_data()

@@ -16,6 +16,7 @@
 #include "cards/ui/TFSaveMoney.h"
 #include "cards/ui/TFStatCard.h"
 #include "common/Money.h"
+#include "customers/CardAccount.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "telephony/CardLink.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -80,6 +82,7 @@ private slots:
     void logQueryAndDeletionRight();
     void statistics();
     void cardNumberDialogOpensTheCustomer();
+    void issuedCardIsShownAndFound();
     void cancelCard_data();
     void cancelCard();
     void swipeDuringTopUpIsIgnored();
@@ -483,6 +486,59 @@ void tst_CardWindows::cardNumberDialogOpensTheCustomer()
     QCOMPARE(opened[0].first, QStringLiteral("TFInputCardSN"));
     QCOMPARE(opened[1].first, QStringLiteral("TFEditPerson"));
     QCOMPARE(opened[1].second.value(QStringLiteral("customId")).toLongLong(), wanted);
+}
+
+// A blank card issued to a customer who had none: its number shows in the top-up window and the record, and
+// the card-number dialog finds the customer by it.
+void tst_CardWindows::issuedCardIsShownAndFound()
+{
+    const QString serial = QStringLiteral("ABCD1234");
+    const qint64 id = addCustomer(0, 0, QString());
+    putCard(Zero32, serial);
+    {
+        TFSaveMoney w({{QStringLiteral("customId"), id}});
+        auto *cardNo = w.findChild<QLabel *>(QStringLiteral("LabelCardNo"));
+        auto *dates = w.findChild<QLabel *>(QStringLiteral("LabelCardDates"));
+        QVERIFY(cardNo && dates);
+        QVERIFY(cardNo->text().isEmpty());
+        w.button(QStringLiteral("BB_check"))->click();
+        QCOMPARE(m_home->prompt().texts(), QStringList{"请放上卡"});
+        QCOMPARE(dates->text(), QString()); // nothing written yet is no invalid date
+        QCOMPARE(cardNo->text(), serial);
+        w.moneyEdit()->setText(QStringLiteral("20"));
+        w.neverBox()->setChecked(true);
+        m_home->prompt().clear();
+        w.button(QStringLiteral("BB_save"))->click();
+        QCOMPARE(m_home->prompt().texts().value(1), QStringLiteral("充值完成。"));
+        QCOMPARE(cardNo->text(), serial);
+    }
+    QCOMPARE(CardAccount::cardNo(id), serial);
+    QCOMPARE(CardAccount::holdersOf(serial.toLower()), QList<qint64>{id});
+    verifyLogAddsUp(id, 0, 0);
+
+    // F6 with the serial as printed, in any case.
+    WindowRegistry::add(QStringLiteral("TFInputCardSN"), [](QWidget *, const QVariantMap &) { return nullptr; });
+    WindowRegistry::add(QStringLiteral("TFEditPerson"), [](QWidget *, const QVariantMap &) { return nullptr; });
+    QList<std::pair<QString, QVariantMap>> opened;
+    WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *parent) {
+        opened.append({name, args});
+        if (name != QLatin1String("TFInputCardSN"))
+            return int(QDialog::Rejected);
+        TFInputCardSN dialog(args.value(QStringLiteral("receiver")).value<QObject *>(), parent);
+        QTest::keyClicks(dialog.edit(), QStringLiteral(" abcd1234 "));
+        dialog.findChild<QPushButton *>(QStringLiteral("BB_ok"))->click();
+        return dialog.result();
+    });
+    m_home->prompt().clear();
+    TFMainFrm main;
+    main.setUserName(QStringLiteral("张三"));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_F6);
+    QVERIFY2(m_home->prompt().texts().isEmpty(), qPrintable(m_home->prompt().texts().join('|')));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[1].first, QStringLiteral("TFEditPerson"));
+    QCOMPARE(opened[1].second.value(QStringLiteral("customId")).toLongLong(), id);
 }
 
 void tst_CardWindows::cancelCard_data()

@@ -12,9 +12,8 @@ private slots:
     void treeOperations()
     {
         TestHome home;
-        CategoryTree tree;
         Sql::run("INSERT INTO S_ClassType(nodeName, prentId) VALUES('根', NULL)");
-        tree.reload();
+        CategoryTree tree;
         const qint64 root = tree.nodes().first().id;
         const qint64 child = tree.addChild(root);
         QCOMPARE(tree.name(child), QString("根的子目录"));
@@ -59,6 +58,42 @@ private slots:
         Sql::run("INSERT INTO S_ClassType(ClassId, nodeName, prentId) VALUES(2, 'b', 1)");
         CategoryTree tree;
         QCOMPARE(tree.withDescendants(1), (QList<qint64>{1, 2}));
+    }
+
+    void emptyTableGetsOneFirstCategory()
+    {
+        TestHome home;
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_ClassType"), qint64(0));
+        CategoryTree tree;
+        QCOMPARE(tree.nodes().size(), 1);
+        const qint64 first = tree.nodes().first().id;
+        QCOMPARE(tree.name(first), CategoryTree::firstCategoryName());
+        QCOMPARE(tree.children(0), QList<qint64>{first});
+        // Asking again neither adds another nor moves to a later one.
+        QCOMPARE(CategoryTree::ensureFirst(), first);
+        QCOMPARE(CategoryTree().nodes().size(), 1);
+        // A database that has categories keeps them as they are.
+        const qint64 other = tree.addSibling(first);
+        QVERIFY(tree.remove(first) == CategoryTree::RemoveResult::Removed);
+        QCOMPARE(CategoryTree().children(0), QList<qint64>{other});
+    }
+
+    void addsWithNothingSelectedAreTopLevel_data()
+    {
+        QTest::addColumn<bool>("child");
+        QTest::newRow("sibling") << false;
+        QTest::newRow("child") << true;
+    }
+    void addsWithNothingSelectedAreTopLevel()
+    {
+        QFETCH(bool, child);
+        TestHome home;
+        CategoryTree tree;
+        const qint64 first = tree.nodes().first().id;
+        const qint64 a = child ? tree.addChild(0) : tree.addSibling(0);
+        const qint64 b = child ? tree.addChild(0) : tree.addSibling(0);
+        QCOMPARE(tree.children(0), (QList<qint64>{first, a, b}));
+        QCOMPARE(tree.name(a), QString("新目录"));
     }
 
     void defaultNode()

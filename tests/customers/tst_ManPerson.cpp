@@ -1,4 +1,5 @@
 #include "customers/ui/CategoryTreeWidget.h"
+#include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFManPerson.h"
 
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -262,6 +265,80 @@ private slots:
         TFManPerson again;
         QVERIFY(again.grid()->view()->isColumnHidden(1));
         QVERIFY(!again.grid()->shownColumns().contains(1));
+    }
+
+    // A first start: no categories, no customers. The windows alone must take a customer.
+    void emptyDatabaseTakesFirstCustomer()
+    {
+        m_home.reset();
+        m_home.reset(new TestHome);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_ClassType"), qint64(0));
+        TFManPerson w;
+        QCOMPARE(w.tree()->topLevelItemCount(), 1);
+        QCOMPARE(w.tree()->selectedId(), qint64(0));
+        bool editorSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *editor = qobject_cast<TFEditPerson *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            editorSeen = true;
+            editor->setText("CustomName", "首位客户");
+            editor->BB_saveCloseClick();
+            if (editor->isVisible())
+                static_cast<QDialog *>(editor)->reject();
+        });
+        w.BB_appendClick();
+        QVERIFY(editorSeen);
+        QVERIFY2(!m_home->prompt().shown("请从左边树中选择目录。"), qPrintable(m_home->prompt().texts().join('|')));
+        QVERIFY2(!m_home->prompt().shown("请选择目录！"), qPrintable(m_home->prompt().texts().join('|')));
+        QCOMPARE(w.model()->rowCount(), 1);
+        QCOMPARE(w.model()->value(0, "CustomName").toString(), QString("首位客户"));
+        QCOMPARE(w.model()->value(0, "NodeName").toString(), CategoryTree::firstCategoryName());
+
+        // With nothing selected the tree still adds a top-level category.
+        w.tree()->setCurrentItem(nullptr);
+        w.tree()->addSibling();
+        w.tree()->setCurrentItem(nullptr);
+        w.tree()->addChild();
+        QCOMPARE(w.tree()->topLevelItemCount(), 3);
+        QCOMPARE(w.tree()->tree().children(0).size(), 3);
+    }
+
+    void acceleratorsUniqueAndTreeReadable()
+    {
+        TFManPerson w;
+        w.resize(1100, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto acceleratorOf = [](const QString &text) {
+            const qsizetype at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+        };
+        QSet<QChar> keys;
+        for (QPushButton *b : w.findChildren<QPushButton *>()) {
+            const QChar key = acceleratorOf(b->text());
+            if (key.isNull())
+                continue;
+            QVERIFY2(!keys.contains(key), qPrintable(b->text()));
+            keys.insert(key);
+        }
+        QVERIFY(keys.size() >= 10);
+        for (QMenu *menu : w.findChildren<QMenu *>()) {
+            QSet<QChar> menuKeys;
+            for (QAction *a : menu->actions()) {
+                const QChar key = acceleratorOf(a->text());
+                if (key.isNull())
+                    continue;
+                QVERIFY2(!menuKeys.contains(key), qPrintable(a->text()));
+                menuKeys.insert(key);
+            }
+        }
+        // The category pane shows names, not a sliver.
+        QVERIFY2(w.tree()->width() >= 140, qPrintable(QString::number(w.tree()->width())));
+        auto *split = w.findChild<QSplitter *>();
+        QVERIFY(split);
+        QVERIFY(!split->isCollapsible(0));
+        const QFontMetrics fm(w.tree()->font());
+        QVERIFY(w.tree()->viewport()->width() > fm.horizontalAdvance(QStringLiteral("华东")) * 3);
     }
 };
 

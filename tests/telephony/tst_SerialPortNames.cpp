@@ -1,7 +1,6 @@
 #include "TestHome.h"
 #include "common/AppHome.h"
 #include "common/IniFile.h"
-#include "telephony/ComSettings.h"
 #include "telephony/PhoneLink.h"
 #include "telephony/SerialPortNames.h"
 
@@ -16,6 +15,8 @@ private slots:
     void portTexts();
     void conflicts_data();
     void conflicts();
+    void choices_data();
+    void choices();
     void centreAddress_data();
     void centreAddress();
 
@@ -83,7 +84,39 @@ void tst_SerialPortNames::conflicts()
 {
     QFETCH(QStringList, ports);
     QFETCH(QString, message);
-    QCOMPARE(ComSettings::conflict(ports[0], ports[1], ports[2]), message);
+    QCOMPARE(SerialPortNames::conflict(ports[0], ports[1], ports[2]), message);
+}
+
+void tst_SerialPortNames::choices_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("kept"); // empty: nothing beyond the system's ports
+    QTest::newRow("closed") << "关闭"
+                            << "";
+    QTest::newRow("blank") << "  "
+                           << "";
+    QTest::newRow("pseudo-terminal") << "/dev/pts/7"
+                                     << "/dev/pts/7";
+    QTest::newRow("stored COM alias") << "COM3"
+                                      << "COM3";
+}
+
+void tst_SerialPortNames::choices()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, kept);
+    const QStringList system = SerialPortNames::available();
+    for (const QString &path : system)
+        QVERIFY2(path.startsWith(QLatin1Char('/')), qPrintable(path));
+    QStringList expected{QStringLiteral("关闭")};
+    if (!kept.isEmpty())
+        expected << kept;
+    for (const QString &path : system)
+        if (!expected.contains(path))
+            expected << path;
+    QCOMPARE(SerialPortNames::choices(current), expected);
+    // Windows names are no longer offered by themselves.
+    QVERIFY(!SerialPortNames::choices().contains(QStringLiteral("COM1")));
 }
 
 void tst_SerialPortNames::centreAddress_data()

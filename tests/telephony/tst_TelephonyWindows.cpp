@@ -2,9 +2,11 @@
 #include "SimFskModem.h"
 #include "SimPhone.h"
 #include "TestHome.h"
+#include "app/ComSettings.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "telephony/DeviceHub.h"
+#include "telephony/SerialPortNames.h"
 #include "telephony/ui/TFComSetup.h"
 #include "telephony/ui/TFSmsState.h"
 #include "telephony/ui/TFTestIncall.h"
@@ -12,7 +14,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -26,6 +30,9 @@ private slots:
     void settingsChecks_data();
     void settingsChecks();
     void saveStoresTheRowAndRestarts();
+    void saveKeepsThePreferencesOfOtherWindows();
+    void webSearchSiteIsASetting();
+    void portListsTheSystemsDevices();
     void phoneTest_data();
     void phoneTest();
     void callerIdTest_data();
@@ -140,7 +147,7 @@ void tst_TelephonyWindows::settingsChecks()
     setCombo(w, "CB_portType3", kind);
     setCombo(w, "CB_telRate", telRate);
     setCombo(w, "CB_comRate", phoneRate);
-    w.findChild<QCheckBox *>(QStringLiteral("CK_陌生来电提示来路信息"))->setChecked(true);
+    w.findChild<QCheckBox *>(QStringLiteral("CK_IsShowTel"))->setChecked(true);
     if (button == "save")
         w.BB_saveClick();
     else if (button == "incall")
@@ -187,6 +194,84 @@ void tst_TelephonyWindows::saveStoresTheRowAndRestarts()
     TFComSetup again;
     QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("CB_comPort"))->currentText(), phone.devicePath());
     QVERIFY(!again.findChild<QPushButton *>(QStringLiteral("BB_save"))->isEnabled());
+}
+
+void tst_TelephonyWindows::saveKeepsThePreferencesOfOtherWindows()
+{
+    Sql::run(QStringLiteral("INSERT INTO S_ComSetup (comPort, ComRate, TelPort, Comport2, faceNum, userDefField1, "
+                            "userDefField2) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {QStringLiteral("关闭"), 9600, QStringLiteral("关闭"), QStringLiteral("关闭"), 3, QStringLiteral("45"),
+              QStringLiteral("AT#CID=1")});
+    DataModule::instance().reloadComSetup();
+    TFComSetup w;
+    // What the other windows and the start-up store meanwhile is not overwritten by the window's copy.
+    ComSettings::saveUncontactedDays(30);
+    ComSettings::saveCustomerPage(5);
+    QCOMPARE(DataModule::instance().comSetup(QLatin1String(ComSettings::kUncontactedDaysColumn)).toString(),
+             QStringLiteral("30"));
+    QCOMPARE(ComSettings::fromDataModule().customerPage, 5);
+    w.findChild<QCheckBox *>(QStringLiteral("CK_发送错误响铃"))->setChecked(true);
+    w.BB_saveClick();
+    QCOMPARE(m_home->prompt().texts(), QStringList{"保存完成！"});
+    const ComSettings stored = ComSettings::load();
+    QVERIFY(stored.isBeepError);
+    QCOMPARE(stored.uncontactedDays, 30);
+    QCOMPARE(stored.customerPage, 5);
+    QCOMPARE(stored.fskCommand, QStringLiteral("AT#CID=1"));
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_ComSetup")), 1);
+}
+
+void tst_TelephonyWindows::webSearchSiteIsASetting()
+{
+    QFile::remove(m_home->file(QStringLiteral("ComSetup.ini")));
+    QCOMPARE(ComSettings::webSearchSiteSetting(), QStringLiteral("https://www.bing.com"));
+    {
+        TFComSetup w;
+        auto *option = w.findChild<QCheckBox *>(QStringLiteral("CK_IsShowTel"));
+        // The user is told that the number goes to a web search.
+        QVERIFY(option->text().contains(QStringLiteral("网页搜索")));
+        auto *site = w.findChild<QLineEdit *>(QStringLiteral("E_webSearchSite"));
+        QVERIFY(site);
+        QCOMPARE(site->text(), QStringLiteral("https://www.bing.com"));
+        site->setText(QStringLiteral("ftp://example.org"));
+        w.BB_saveClick();
+        QCOMPARE(m_home->prompt().texts(), QStringList{"来电号码搜索网站请填写以 http:// 或 https:// 开头的网址。"});
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_ComSetup")), 0);
+        m_home->prompt().clear();
+        site->setText(QStringLiteral(" https://search.example.org/ "));
+        w.BB_saveClick();
+        QCOMPARE(m_home->prompt().texts(), QStringList{"保存完成！"});
+    }
+    QCOMPARE(ComSettings::webSearchSiteSetting(), QStringLiteral("https://search.example.org"));
+    QCOMPARE(ComSettings::fromDataModule().webSearchSite, QStringLiteral("https://search.example.org"));
+    TFComSetup again;
+    QCOMPARE(again.findChild<QLineEdit *>(QStringLiteral("E_webSearchSite"))->text(),
+             QStringLiteral("https://search.example.org"));
+    QFile::remove(m_home->file(QStringLiteral("ComSetup.ini")));
+}
+
+void tst_TelephonyWindows::portListsTheSystemsDevices()
+{
+    SimPhone phone; // a pseudo-terminal the system does not list as a serial port
+    Sql::run(QStringLiteral("INSERT INTO S_ComSetup (comPort, ComRate, TelPort, Comport2) VALUES (?, ?, ?, ?)"),
+             {phone.devicePath(), 9600, QStringLiteral("关闭"), QStringLiteral("COM7")});
+    DataModule::instance().reloadComSetup();
+    TFComSetup w;
+    for (const char *name : {"CB_comPort", "CB_telPort", "CB_cardPort"}) {
+        auto *box = w.findChild<QComboBox *>(QLatin1String(name));
+        QVERIFY(box->isEditable());
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items.value(0), QStringLiteral("关闭"));
+        for (const QString &path : SerialPortNames::available())
+            QVERIFY2(items.contains(path), qPrintable(path));
+        // No made-up Windows names on offer; a stored one stays.
+        QCOMPARE(items.contains(QStringLiteral("COM1")), false);
+        QCOMPARE(items.contains(QStringLiteral("COM7")), QLatin1String(name) == QLatin1String("CB_cardPort"));
+    }
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("CB_comPort"))->currentText(), phone.devicePath());
+    QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("CB_cardPort"))->currentText(), QStringLiteral("COM7"));
 }
 
 void tst_TelephonyWindows::phoneTest_data()

@@ -4,8 +4,8 @@
 #include "cards/CardPassword.h"
 #include "cards/CardReader.h"
 #include "common/Prompt.h"
+#include "customers/CardAccount.h"
 #include "data/DbError.h"
-#include "data/Sql.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -18,9 +18,7 @@ TFCardPass::TFCardPass(const QVariantMap &args, QWidget *parent)
     setWindowTitle(QStringLiteral("会员卡密码设置"));
     m_customId = args.value(QStringLiteral("customId")).toLongLong();
     try {
-        m_cardNo = Sql::scalar(QStringLiteral("SELECT MyField12 FROM S_CustomInfo WHERE CustomId = ?"), {m_customId})
-                       .toString()
-                       .trimmed();
+        m_cardNo = CardAccount::cardNo(m_customId);
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }

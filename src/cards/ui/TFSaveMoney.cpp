@@ -1,13 +1,14 @@
 #include "TFSaveMoney.h"
 
+#include "app/CompanyInfo.h"
 #include "cards/CardDesk.h"
 #include "cards/CardReader.h"
 #include "common/AppHome.h"
 #include "common/Dates.h"
 #include "common/Money.h"
 #include "common/Prompt.h"
+#include "customers/CardAccount.h"
 #include "data/DbError.h"
-#include "data/Sql.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -40,23 +41,22 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent)
     setWindowTitle(m_cancel ? QStringLiteral("会员卡注销") : QStringLiteral("会员卡充值"));
     m_customer.id = args.value(QStringLiteral("customId")).toLongLong();
     try {
-        QSqlQuery q =
-            Sql::exec(QStringLiteral("SELECT CustomNo, CustomName, mobileNo, MyField12, RemainMoney, RemainCount "
-                                     "FROM S_CustomInfo WHERE CustomId = ?"),
-                      {m_customer.id});
-        if (q.next()) {
-            m_customNo = q.value(0).toString();
-            m_customName = q.value(1).toString();
-            m_mobile = q.value(2).toString();
-            m_customer.cardNo = q.value(3).toString().trimmed();
-            m_customer.fen = Money::toFen(q.value(4).toDouble());
-            m_customer.uses = q.value(5).toLongLong();
-        }
+        const CardAccount::Holder h = CardAccount::holder(m_customer.id);
+        m_customNo = h.customNo;
+        m_customName = h.customName;
+        m_mobile = h.mobile;
+        m_customer.cardNo = h.cardNo;
+        m_customer.fen = h.fen;
+        m_customer.uses = h.uses;
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }
 
+    m_cardNo = new QLabel(m_customer.cardNo, this);
+    m_cardNo->setObjectName(QStringLiteral("LabelCardNo"));
+    m_cardNo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_cardDates = new QLabel(this);
+    m_cardDates->setObjectName(QStringLiteral("LabelCardDates"));
     m_cardMoney = new QLabel(QStringLiteral("0"), this);
     m_cardUses = new QLabel(QStringLiteral("0"), this);
     m_moneyState = new QLabel(this);
@@ -87,6 +87,7 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent)
     form->addRow(QStringLiteral("客户编号："), new QLabel(m_customNo, this));
     form->addRow(QStringLiteral("客户名称："), new QLabel(m_customName, this));
     form->addRow(QStringLiteral("手机号码："), new QLabel(m_mobile, this));
+    form->addRow(QStringLiteral("会员卡号："), m_cardNo);
     form->addRow(QStringLiteral("卡中日期："), m_cardDates);
     auto *moneyRow = new QHBoxLayout;
     moneyRow->addWidget(m_cardMoney);
@@ -186,9 +187,9 @@ void TFSaveMoney::BB_checkClick()
         Prompt::warning(error);
         return;
     }
-    const auto dateText = [](const QDate &d) { return d.isValid() ? Dates::display(d) : QStringLiteral("无效的日期"); };
-    m_cardDates->setText(dateText(m_check->topUpDate) + QStringLiteral(" / ") +
-                         (m_check->expiry.never ? QStringLiteral("永不过期") : dateText(m_check->expiry.date)));
+    m_cardDates->setText(CardTopUp::datesText(*m_check));
+    // The serial becomes the card number when money is first put on the card.
+    m_cardNo->setText(m_check->serial);
     m_cardMoney->setText(Money::format(m_check->cardFen));
     m_cardUses->setText(QString::number(m_check->cardUses));
     m_moneyState->setText(m_check->moneyMatches ? QStringLiteral("与卡金额一致，")
@@ -238,6 +239,7 @@ void TFSaveMoney::BB_saveClick()
         return;
     }
     m_done = plan;
+    m_customer.cardNo = m_check->serial;
     m_printButton->setEnabled(true);
     Prompt::info(QStringLiteral("充值完成。"));
 }
@@ -256,6 +258,8 @@ void TFSaveMoney::cancelCard()
         return;
     }
     m_done = CardTopUp::Plan{QDate::currentDate(), std::nullopt, -m_check->cardFen, -m_check->cardUses};
+    m_customer.cardNo.clear();
+    m_cardNo->clear();
     Prompt::info(QStringLiteral("会员卡注销完成。"));
 }
 
@@ -272,24 +276,18 @@ QString TFSaveMoney::receiptHtml(QString *error) const
         return {};
     }
     QString html = QString::fromUtf8(file.readAll());
-    QString company, tel, fax, address;
+    CompanyInfo company;
     try {
-        QSqlQuery q =
-            Sql::exec(QStringLiteral("SELECT CompanyName, CompanyTel, CompanyFax, CompanyAddress FROM s_CompanyName"));
-        if (q.next()) {
-            company = q.value(0).toString();
-            tel = q.value(1).toString();
-            fax = q.value(2).toString();
-            address = q.value(3).toString();
-        }
+        company = CompanyInfo::load();
     } catch (const DbError &) {
     }
     const qint64 cardFen = m_check ? m_check->cardFen : 0, cardUses = m_check ? m_check->cardUses : 0;
     const qint64 fen = m_done ? m_done->addFen : 0, uses = m_done ? m_done->addUses : 0;
     const QList<std::pair<QString, QString>> vars{
-        {QStringLiteral("CompanyName"), company},
-        {QStringLiteral("CompanyTel"), QStringLiteral("电话：") + tel + QStringLiteral("   传真：") + fax},
-        {QStringLiteral("CompanyAddress"), QStringLiteral("地址：") + address},
+        {QStringLiteral("CompanyName"), company.name},
+        {QStringLiteral("CompanyTel"),
+         QStringLiteral("电话：") + company.tel + QStringLiteral("   传真：") + company.fax},
+        {QStringLiteral("CompanyAddress"), QStringLiteral("地址：") + company.address},
         {QStringLiteral("SaveTime"), m_done ? Dates::display(m_done->topUpDate) : QString()},
         {QStringLiteral("ExpiredTime"),
          m_done && m_done->expiry ? Dates::display(*m_done->expiry) : QStringLiteral("永不过期")},

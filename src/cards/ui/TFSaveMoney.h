@@ -51,7 +51,7 @@ private:
     QString m_customNo, m_customName, m_mobile;
     std::optional<CardTopUp::Check> m_check;
     std::optional<CardTopUp::Plan> m_done;
-    QLabel *m_cardDates, *m_cardMoney, *m_cardUses, *m_moneyState, *m_usesState, *m_totalMoney, *m_totalUses;
+    QLabel *m_cardNo, *m_cardDates, *m_cardMoney, *m_cardUses, *m_moneyState, *m_usesState, *m_totalMoney, *m_totalUses;
     QLineEdit *m_addMoney, *m_addUses;
     QDateEdit *m_topUpDate, *m_expiry;
     QCheckBox *m_never;

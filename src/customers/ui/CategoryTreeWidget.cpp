@@ -83,8 +83,6 @@ void CategoryTreeWidget::select(qint64 id)
 
 void CategoryTreeWidget::addSibling()
 {
-    if (!selectedId())
-        return;
     try {
         const qint64 id = m_tree.addSibling(selectedId());
         m_changed = true;
@@ -97,8 +95,6 @@ void CategoryTreeWidget::addSibling()
 
 void CategoryTreeWidget::addChild()
 {
-    if (!selectedId())
-        return;
     try {
         const qint64 id = m_tree.addChild(selectedId());
         m_changed = true;

@@ -19,7 +19,7 @@ public:
     void select(qint64 id);
     bool changed() const { return m_changed; }
 
-    // The commands; each needs a selected category.
+    // The commands. With nothing selected the two adds make a top-level category; the others need one.
     void addSibling();
     void addChild();
     void renameSelected();

@@ -5,6 +5,7 @@
 #include "TFEditPerson.h"
 #include "TFManContact.h"
 
+#include "app/ComSettings.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
@@ -14,10 +15,8 @@
 #include "customers/MyFields.h"
 #include "customers/RowRuleCounter.h"
 #include "data/DataModule.h"
-#include "data/Db.h"
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
-#include "data/Sql.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,7 +53,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     addButton("BB_repeat", QStringLiteral("查看重复行(&R)"), &TFManPerson::BB_repeatClick);
     addButton("BB_fillType", QStringLiteral("填充号码类型(&T)"), &TFManPerson::BB_fillTypeClick);
     addButton("BB_move", QStringLiteral("移入其它目录(&M)"), &TFManPerson::BB_moveClick);
-    addButton("BB_export", QStringLiteral("导出(&E)"), &TFManPerson::BB_exportClick);
+    addButton("BB_export", QStringLiteral("导出(&X)"), &TFManPerson::BB_exportClick); // &E is 修改
     addButton("BB_batchEdit", QStringLiteral("批量修改(&B)"), &TFManPerson::BB_batchEditClick);
     addButton("BB_batchBirth", QStringLiteral("批量添加生日提醒(&N)"), &TFManPerson::BB_batchBirthClick);
     addButton("BB_manage", QStringLiteral("管理目录"), &TFManPerson::BB_manageClick);
@@ -96,6 +95,10 @@ TFManPerson::TFManPerson(QWidget *parent)
     split->addWidget(m_tree);
     split->addWidget(right);
     split->setStretchFactor(1, 4);
+    // Wide enough for category names; the user can still drag it.
+    m_tree->setMinimumWidth(140);
+    split->setCollapsible(0, false);
+    split->setSizes({200, 900});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(split);
 
@@ -104,8 +107,9 @@ TFManPerson::TFManPerson(QWidget *parent)
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu(this);
         const bool on = m_tree->selectedId() != 0;
-        menu.addAction(QStringLiteral("增加同级目录"), m_tree, &CategoryTreeWidget::addSibling)->setEnabled(on);
-        menu.addAction(QStringLiteral("增加子级目录"), m_tree, &CategoryTreeWidget::addChild)->setEnabled(on);
+        // With nothing selected the adds make a top-level category.
+        menu.addAction(QStringLiteral("增加同级目录"), m_tree, &CategoryTreeWidget::addSibling);
+        menu.addAction(QStringLiteral("增加子级目录"), m_tree, &CategoryTreeWidget::addChild);
         menu.addAction(QStringLiteral("修改所选目录"), m_tree, &CategoryTreeWidget::renameSelected)->setEnabled(on);
         menu.addAction(QStringLiteral("删除所选目录"), m_tree, &CategoryTreeWidget::deleteSelected)->setEnabled(on);
         menu.exec(m_tree->mapToGlobal(pos));
@@ -164,10 +168,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     m_buttons.value(QStringLiteral("BB_batchEdit"))->setEnabled(WindowRegistry::has(QStringLiteral("TFBatchEdit")));
     m_buttons.value(QStringLiteral("BB_batchBirth"))->setEnabled(WindowRegistry::has(QStringLiteral("TFBatchBirth")));
 
-    bool ok = false;
-    m_daysLimit = dm.comSetup(QStringLiteral("userDefField1")).toString().trimmed().toInt(&ok);
-    if (!ok || m_daysLimit < 0)
-        m_daysLimit = 0;
+    m_daysLimit = ComSettings::fromDataModule().uncontactedDays;
     m_days->setText(QString::number(m_daysLimit));
     recount();
     openGrid();
@@ -251,13 +252,22 @@ void TFManPerson::locate(qint64 customId)
 
 void TFManPerson::BB_appendClick()
 {
-    const qint64 node = m_tree->selectedId();
+    qint64 node = m_tree->selectedId();
+    if (!node) {
+        // Nothing chosen: the default category, or the only one there is (a new database has just that).
+        const CategoryTree &tree = m_tree->tree();
+        const qint64 preferred = CategoryTree::defaultNode();
+        if (tree.contains(preferred))
+            node = preferred;
+        else if (tree.nodes().size() == 1)
+            node = tree.nodes().first().id;
+    }
     if (!node) {
         Prompt::warning(QStringLiteral("请从左边树中选择目录。"));
         return;
     }
     TFEditPerson editor({{QStringLiteral("nodeId"), node},
-                         {QStringLiteral("nodeName"), m_tree->selectedName()},
+                         {QStringLiteral("nodeName"), m_tree->tree().name(node)},
                          {QStringLiteral("title"), QStringLiteral("新增客户资料")}},
                         this);
     qint64 saved = 0;
@@ -426,8 +436,7 @@ void TFManPerson::daysEdited()
     if (n == m_daysLimit)
         return;
     try {
-        Sql::run(QStringLiteral("UPDATE S_ComSetup SET userDefField1 = ?"), {QString::number(n)});
-        DataModule::instance().reloadComSetup();
+        ComSettings::saveUncontactedDays(n);
     } catch (const DbError &e) {
         Prompt::error(e.message());
         return;

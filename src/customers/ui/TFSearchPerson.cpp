@@ -3,6 +3,7 @@
 #include "CustomerMove.h"
 #include "TFDefaultCol.h"
 
+#include "app/ComSettings.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/ListFile.h"
@@ -201,10 +202,7 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     m_buttons.value(QStringLiteral("BB_sms"))->setEnabled(WindowRegistry::has(QStringLiteral("TFGroupSend")));
     m_buttons.value(QStringLiteral("BB_express"))->setEnabled(WindowRegistry::has(QStringLiteral("TFExpressPrint")));
 
-    bool ok = false;
-    m_daysLimit = DataModule::instance().comSetup(QStringLiteral("userDefField1")).toString().trimmed().toInt(&ok);
-    if (!ok || m_daysLimit < 0)
-        m_daysLimit = 0;
+    m_daysLimit = ComSettings::fromDataModule().uncontactedDays;
     recolour();
 
     // Openers that search at once: the dashboard (registration dates) and the card number.

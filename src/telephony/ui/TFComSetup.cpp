@@ -1,11 +1,9 @@
 #include "TFComSetup.h"
 
+#include "app/ComSettings.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
-#include "data/DataModule.h"
 #include "data/DbError.h"
-#include "data/Sql.h"
-#include "telephony/ComSettings.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/PhoneLink.h"
 #include "telephony/SerialPortNames.h"
@@ -19,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
-#include <QSqlRecord>
 
 namespace {
 
@@ -29,9 +26,17 @@ QComboBox *portBox(QWidget *parent, const char *name)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setEditable(true); // a device path the system does not list can be typed
+    box->setEditable(true); // a device path the system does not list (a pseudo-terminal) can be typed
     box->addItems(SerialPortNames::choices());
     return box;
+}
+
+// Shows the stored port, adding it to the list when the system does not list it.
+void setPort(QComboBox *box, const QString &port)
+{
+    box->clear();
+    box->addItems(SerialPortNames::choices(port));
+    box->setCurrentText(SerialPortNames::isClosed(port) ? SerialPortNames::closedText() : port.trimmed());
 }
 
 bool isInteger(const QString &text)
@@ -56,7 +61,14 @@ TFComSetup::TFComSetup(QWidget *parent)
     CB_comRate->addItems(kRates);
     CK_isAutoRecieve = new QCheckBox(QStringLiteral("陌生来电自动添加新记录"), this);
     CK_IsBeepError = new QCheckBox(QStringLiteral("发送错误响铃"), this);
-    CK_IsShowTel = new QCheckBox(QStringLiteral("陌生来电提示来路信息"), this);
+    // The number leaves the program for the search site: the label says so.
+    CK_IsShowTel = new QCheckBox(
+        QStringLiteral("陌生来电提示来路信息（先显示本地查到的归属地和运营商，再用网页搜索来电号码）"), this);
+    CK_IsShowTel->setObjectName(QStringLiteral("CK_IsShowTel"));
+    CK_IsShowTel->setToolTip(QStringLiteral("选中后，陌生来电的号码会发送到下面的搜索网站。"));
+    E_webSearchSite = new QLineEdit(this);
+    E_webSearchSite->setObjectName(QStringLiteral("E_webSearchSite"));
+    E_webSearchSite->setPlaceholderText(ComSettings::defaultWebSearchSite());
     CB_telPort = portBox(this, "CB_telPort");
     CB_telRate = new QComboBox(this);
     CB_telRate->setObjectName(QStringLiteral("CB_telRate"));
@@ -73,7 +85,7 @@ TFComSetup::TFComSetup(QWidget *parent)
     E_faceNum = new QLineEdit(this);
     E_faceNum->setObjectName(QStringLiteral("E_faceNum"));
     E_faceNum->setReadOnly(true);
-    for (auto *w : {CK_isAutoRecieve, CK_IsBeepError, CK_IsShowTel, CK_dropFirst, CK_record})
+    for (auto *w : {CK_isAutoRecieve, CK_IsBeepError, CK_dropFirst, CK_record})
         w->setObjectName(QStringLiteral("CK_") + w->text());
 
     auto *folderButton = new QPushButton(QStringLiteral("录音文件夹"), this);
@@ -92,6 +104,7 @@ TFComSetup::TFComSetup(QWidget *parent)
     form->addRow(CK_isAutoRecieve);
     form->addRow(CK_IsBeepError);
     form->addRow(CK_IsShowTel);
+    form->addRow(QStringLiteral("来电号码搜索网站"), E_webSearchSite);
     form->addRow(QStringLiteral("来电端口"), CB_telPort);
     form->addRow(QStringLiteral("来电设备"), CB_portType3);
     form->addRow(QStringLiteral("来电速率"), CB_telRate);
@@ -138,68 +151,62 @@ void TFComSetup::FormCreate()
     for (auto *box : {CK_isAutoRecieve, CK_IsBeepError, CK_IsShowTel, CK_dropFirst, CK_record})
         connect(box, &QCheckBox::toggled, this, &TFComSetup::setModified);
     connect(E_recordFolder, &QLineEdit::textChanged, this, &TFComSetup::setModified);
+    connect(E_webSearchSite, &QLineEdit::textChanged, this, &TFComSetup::setModified);
     BB_save->setEnabled(m_newRow);
 }
 
 void TFComSetup::load()
 {
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_ComSetup"));
-    m_newRow = !q.next();
-    const QString closed = SerialPortNames::closedText();
-    auto text = [&](const char *column, const QString &fallback = QString()) {
-        return m_newRow ? fallback : q.value(QLatin1String(column)).toString().trimmed();
-    };
-    CB_comPort->setCurrentText(text("comPort", closed));
-    CB_comRate->setCurrentText(m_newRow ? QStringLiteral("9600") : QString::number(q.value("ComRate").toInt()));
-    CK_isAutoRecieve->setChecked(!m_newRow && q.value("isAutoRecieve").toBool());
-    CK_IsBeepError->setChecked(!m_newRow && q.value("IsBeepError").toBool());
-    CK_IsShowTel->setChecked(!m_newRow && q.value("IsShowTel").toBool());
-    CB_telPort->setCurrentText(text("TelPort", closed));
-    CB_portType3->setCurrentText(text("PortType3"));
-    CB_telRate->setCurrentText(text("TelRate"));
-    CK_dropFirst->setChecked(text("userDefField3") == QStringLiteral("是"));
-    CK_record->setChecked(text("userDefField4") == QStringLiteral("是"));
-    E_recordFolder->setText(text("userDefField5"));
-    CB_cardPort->setCurrentText(text("Comport2", closed));
-    E_faceNum->setText(text("faceNum"));
-    m_userDefField2 = text("userDefField2");
+    ComSettings set;
+    try {
+        set = ComSettings::load();
+    } catch (const DbError &e) {
+        qWarning("communication settings: %s", qPrintable(e.message()));
+        set = ComSettings();
+        set.comPort = set.telPort = set.cardPort = SerialPortNames::closedText();
+    }
+    m_newRow = !set.hasRow;
+    setPort(CB_comPort, set.comPort);
+    CB_comRate->setCurrentText(QString::number(set.comRate));
+    CK_isAutoRecieve->setChecked(set.isAutoRecieve);
+    CK_IsBeepError->setChecked(set.isBeepError);
+    CK_IsShowTel->setChecked(set.isShowTel);
+    E_webSearchSite->setText(set.webSearchSite);
+    setPort(CB_telPort, set.telPort);
+    CB_portType3->setCurrentText(set.portType3);
+    CB_telRate->setCurrentText(set.telRate);
+    CK_dropFirst->setChecked(set.dropFirstDigit == QStringLiteral("是"));
+    CK_record->setChecked(set.recordLandline == QStringLiteral("是"));
+    E_recordFolder->setText(set.recordFolder.trimmed());
+    setPort(CB_cardPort, set.cardPort);
+    E_faceNum->setText(set.hasRow ? QString::number(set.customerPage) : QString());
 }
 
 QString TFComSetup::conflict() const
 {
-    return ComSettings::conflict(CB_comPort->currentText(), CB_telPort->currentText(), CB_cardPort->currentText());
+    return SerialPortNames::conflict(CB_comPort->currentText(), CB_telPort->currentText(), CB_cardPort->currentText());
 }
 
 bool TFComSetup::save()
 {
-    QString folder = E_recordFolder->text();
-    if (folder.isEmpty())
-        folder = QStringLiteral(" ");
     const QString yes = QStringLiteral("是"), no = QStringLiteral("否");
-    const QVariantList values{CB_comPort->currentText().trimmed(),
-                              CB_comRate->currentText().trimmed().toInt(),
-                              CK_isAutoRecieve->isChecked(),
-                              CK_IsBeepError->isChecked(),
-                              CK_IsShowTel->isChecked(),
-                              CB_telPort->currentText().trimmed(),
-                              CB_telRate->currentText().trimmed(),
-                              CB_portType3->currentText(),
-                              CK_dropFirst->isChecked() ? yes : no,
-                              CK_record->isChecked() ? yes : no,
-                              folder,
-                              CB_cardPort->currentText().trimmed()};
     try {
-        if (m_newRow)
-            Sql::run(QStringLiteral("INSERT INTO S_ComSetup (comPort, ComRate, isAutoRecieve, IsBeepError, IsShowTel, "
-                                    "TelPort, TelRate, PortType3, userDefField3, userDefField4, userDefField5, "
-                                    "Comport2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     values);
-        else
-            Sql::run(
-                QStringLiteral("UPDATE S_ComSetup SET comPort = ?, ComRate = ?, isAutoRecieve = ?, IsBeepError = ?, "
-                               "IsShowTel = ?, TelPort = ?, TelRate = ?, PortType3 = ?, userDefField3 = ?, "
-                               "userDefField4 = ?, userDefField5 = ?, Comport2 = ?"),
-                values);
+        // Read again: the device start-up may have stored a caller-ID command since the window opened.
+        ComSettings set = ComSettings::load();
+        set.comPort = CB_comPort->currentText().trimmed();
+        set.comRate = CB_comRate->currentText().trimmed().toInt();
+        set.isAutoRecieve = CK_isAutoRecieve->isChecked();
+        set.isBeepError = CK_IsBeepError->isChecked();
+        set.isShowTel = CK_IsShowTel->isChecked();
+        set.telPort = CB_telPort->currentText().trimmed();
+        set.telRate = CB_telRate->currentText().trimmed();
+        set.portType3 = CB_portType3->currentText();
+        set.dropFirstDigit = CK_dropFirst->isChecked() ? yes : no;
+        set.recordLandline = CK_record->isChecked() ? yes : no;
+        set.recordFolder = E_recordFolder->text();
+        set.cardPort = CB_cardPort->currentText().trimmed();
+        set.webSearchSite = E_webSearchSite->text();
+        set.save();
     } catch (const DbError &) {
         return false;
     }
@@ -212,6 +219,12 @@ void TFComSetup::BB_saveClick()
 {
     if (const QString c = conflict(); !c.isEmpty()) {
         Prompt::warning(c);
+        return;
+    }
+    if (const QString site = E_webSearchSite->text().trimmed();
+        !site.isEmpty() && ComSettings::normalisedWebSite(site).isEmpty()) {
+        Prompt::warning(QStringLiteral("来电号码搜索网站请填写以 http:// 或 https:// 开头的网址。"));
+        E_webSearchSite->setFocus();
         return;
     }
     const QString kind = CB_portType3->currentText();
@@ -228,7 +241,6 @@ void TFComSetup::BB_saveClick()
         Prompt::error(QStringLiteral("无法保存设置信息。\n\r\n\r保存出错。"));
         return;
     }
-    DataModule::instance().reloadComSetup();
     DeviceHub::instance().startDevices(ComSettings::fromDataModule());
     Prompt::info(QStringLiteral("保存完成！"));
     accept();

@@ -35,9 +35,8 @@ private:
 
     QComboBox *CB_comPort, *CB_comRate, *CB_telPort, *CB_telRate, *CB_portType3, *CB_cardPort;
     QCheckBox *CK_isAutoRecieve, *CK_IsBeepError, *CK_IsShowTel, *CK_dropFirst, *CK_record;
-    QLineEdit *E_recordFolder, *E_faceNum;
+    QLineEdit *E_recordFolder, *E_faceNum, *E_webSearchSite;
     QPushButton *BB_save, *BB_testIncall, *BB_testPhone;
     bool m_newRow = false;
     bool m_modified = false;
-    QString m_userDefField2; // kept as loaded: the start-up maintains it
 };

@@ -1,6 +1,6 @@
 #include "TFTestIncall.h"
 
-#include "telephony/ComSettings.h"
+#include "app/ComSettings.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/PhoneLink.h"
 #include "telephony/SerialPortNames.h"
