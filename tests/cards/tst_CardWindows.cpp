@@ -1,7 +1,7 @@
 #include "SimCardReader.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
-#include "app/ui/TFMainFrm.h"
+#include "shell/ui/TFMainFrm.h"
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardBlocks.h"
 #include "cards/CardDesk.h"

@@ -2,7 +2,7 @@
 #include "SimSmsPhone.h"
 #include "TestHome.h"
 #include "app/BackgroundJobs.h"
-#include "app/ui/TFMainFrm.h"
+#include "shell/ui/TFMainFrm.h"
 #include "data/Sql.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/SmsQueue.h"
