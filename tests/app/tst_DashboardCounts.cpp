@@ -36,13 +36,13 @@ static qint64 count(const char *key, Kind kind, const QDate &day = kDay)
     return c->count(DashboardCounters::periodOf(kind, day));
 }
 
-void tst_DashboardCounters::init()
+void tst_DashboardCounts::init()
 {
     DashboardCounters::Registry::instance().clear();
     registerCoreModules();
 }
 
-void tst_DashboardCounters::everySubjectHasItsCounters_data()
+void tst_DashboardCounts::everySubjectHasItsCounters_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QList<int>>("kinds");
@@ -57,7 +57,7 @@ void tst_DashboardCounters::everySubjectHasItsCounters_data()
     QTest::newRow("outgoing calls") << "calls.out" << QList<int>{int(Kind::Today)} << int(CounterRefresh::Calls);
 }
 
-void tst_DashboardCounters::everySubjectHasItsCounters()
+void tst_DashboardCounts::everySubjectHasItsCounters()
 {
     QFETCH(QString, key);
     QFETCH(QList<int>, kinds);
@@ -76,7 +76,7 @@ void tst_DashboardCounters::everySubjectHasItsCounters()
     QVERIFY(waitingMail && (waitingMail->groups & CounterRefresh::WaitingMail));
 }
 
-void tst_DashboardCounters::aSecondRegistrationReplacesTheFirst()
+void tst_DashboardCounts::aSecondRegistrationReplacesTheFirst()
 {
     const qsizetype before = DashboardCounters::Registry::instance().counters().size();
     registerCoreModules();
@@ -87,7 +87,7 @@ void tst_DashboardCounters::aSecondRegistrationReplacesTheFirst()
     QCOMPARE(count("sms", Kind::Today), 7);
 }
 
-void tst_DashboardCounters::periods()
+void tst_DashboardCounts::periods()
 {
     QCOMPARE(DashboardCounters::week(kDay).from, QDate(2026, 12, 14));
     QCOMPARE(DashboardCounters::week(kDay).to, QDate(2026, 12, 20));
@@ -95,7 +95,7 @@ void tst_DashboardCounters::periods()
     QCOMPARE(DashboardCounters::month(kDay).to, QDate(2026, 12, 31));
 }
 
-void tst_DashboardCounters::rangesCountStoredDatesWithAndWithoutTime()
+void tst_DashboardCounts::rangesCountStoredDatesWithAndWithoutTime()
 {
     TestHome home;
     // today (date only and with time), earlier this week, earlier this month, last month, next month
@@ -129,7 +129,7 @@ void tst_DashboardCounters::rangesCountStoredDatesWithAndWithoutTime()
     QCOMPARE(count("sms", Kind::Total), 6);
 }
 
-void tst_DashboardCounters::callsByDirection()
+void tst_DashboardCounts::callsByDirection()
 {
     TestHome home;
     const QList<QStringList> calls{{"手机来电", "2026-12-16 08:00:00"}, {"座机来电", "2026-12-16 23:00:00"},
@@ -141,7 +141,7 @@ void tst_DashboardCounters::callsByDirection()
     QCOMPARE(count("calls.out", Kind::Today), 2);
 }
 
-void tst_DashboardCounters::reward_data()
+void tst_DashboardCounts::reward_data()
 {
     QTest::addColumn<int>("sales");
     QTest::addColumn<int>("diamonds");
@@ -155,7 +155,7 @@ void tst_DashboardCounters::reward_data()
     QTest::newRow("100") << 100 << 18 << 0;
 }
 
-void tst_DashboardCounters::reward()
+void tst_DashboardCounts::reward()
 {
     QFETCH(int, sales);
     QFETCH(int, diamonds);
@@ -165,7 +165,7 @@ void tst_DashboardCounters::reward()
     QCOMPARE(r.purses, purses);
 }
 
-void tst_DashboardCounters::greeting_data()
+void tst_DashboardCounts::greeting_data()
 {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("text");
@@ -177,7 +177,7 @@ void tst_DashboardCounters::greeting_data()
         << QDateTime(QDate(2027, 1, 2), QTime(8, 0)) << "早上好，张三　今天是2027-1-2，星期六";
 }
 
-void tst_DashboardCounters::greeting()
+void tst_DashboardCounts::greeting()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, text);
