@@ -1,7 +1,6 @@
 #include "SimCardReader.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
-#include "shell/ui/TFMainFrm.h"
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardBlocks.h"
 #include "cards/CardDesk.h"
@@ -18,6 +17,7 @@
 #include "common/Money.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
+#include "shell/ui/TFMainFrm.h"
 #include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
