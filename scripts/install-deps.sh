@@ -8,6 +8,7 @@ PKGS=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins
+  qt6-translations-l10n # Qt's own texts (OK/Cancel, edit menus, calendar) in Chinese
   # libraries
   libicu-dev libssl-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev sqlite3
   # fonts and display

@@ -22,5 +22,13 @@ struct ShellServices {
     // Starts the incoming-call handling on the phone and caller-ID lines (the communication window, once).
     std::function<void()> startCallHandling;
 
+    // Filled in by the main window, so that no window needs to know it.
+    // True while the screen is locked.
+    std::function<bool()> isLocked;
+    // Brings the main window to the front (a call pop-up); a maximised window stays maximised.
+    std::function<void()> bringToFront;
+    // The member-card dialog hands the number it read to the main window before it closes with OK.
+    std::function<void(const QString &cardNo)> handCardNumber;
+
     static ShellServices &instance();
 };

@@ -1,5 +1,6 @@
-#include "app/DashboardCounts.h"
+#include "app/DashboardCounters.h"
 #include "data/Sql.h"
+#include "shell/CoreModules.h"
 
 #include "TestHome.h"
 
@@ -9,6 +10,10 @@ class tst_DashboardCounts : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void everySubjectHasItsCounters_data();
+    void everySubjectHasItsCounters();
+    void aSecondRegistrationReplacesTheFirst();
     void periods();
     void rangesCountStoredDatesWithAndWithoutTime();
     void callsByDirection();
@@ -21,12 +26,73 @@ private slots:
 // Wednesday 2026-12-16: its week runs Monday 12-14 to Sunday 12-20.
 static const QDate kDay(2026, 12, 16);
 
+using DashboardCounters::Kind;
+
+static qint64 count(const char *key, Kind kind, const QDate &day = kDay)
+{
+    const DashboardCounters::Counter *c = DashboardCounters::Registry::instance().find(QLatin1String(key), kind);
+    if (!c)
+        qFatal("no counter %s", key);
+    return c->count(DashboardCounters::periodOf(kind, day));
+}
+
+void tst_DashboardCounts::init()
+{
+    DashboardCounters::Registry::instance().clear();
+    registerCoreModules();
+}
+
+void tst_DashboardCounts::everySubjectHasItsCounters_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<int>("group");
+    const QList<int> periods{int(Kind::Today), int(Kind::Week), int(Kind::Month), int(Kind::Total)};
+    QTest::newRow("customers") << "customers" << periods << int(CounterRefresh::Customers);
+    QTest::newRow("history") << "history" << periods << int(CounterRefresh::History);
+    QTest::newRow("sales") << "sales" << periods << int(CounterRefresh::Sales);
+    QTest::newRow("sms") << "sms" << (periods + QList<int>{int(Kind::Waiting)}) << int(CounterRefresh::Sms);
+    QTest::newRow("mail") << "mail" << periods << int(CounterRefresh::Mail);
+    QTest::newRow("incoming calls") << "calls.in" << QList<int>{int(Kind::Today)} << int(CounterRefresh::Calls);
+    QTest::newRow("outgoing calls") << "calls.out" << QList<int>{int(Kind::Today)} << int(CounterRefresh::Calls);
+}
+
+void tst_DashboardCounts::everySubjectHasItsCounters()
+{
+    QFETCH(QString, key);
+    QFETCH(QList<int>, kinds);
+    QFETCH(int, group);
+    for (int k : kinds) {
+        const DashboardCounters::Counter *c = DashboardCounters::Registry::instance().find(key, Kind(k));
+        QVERIFY2(c, qPrintable(QStringLiteral("%1 kind %2").arg(key).arg(k)));
+        QVERIFY(c->caption.contains(QLatin1String("%1")));
+        // Its own group refreshes it; a total also follows the totals and its subject's group.
+        QVERIFY(c->groups & group);
+        if (Kind(k) == Kind::Total)
+            QVERIFY(c->groups & CounterRefresh::Totals);
+    }
+    const DashboardCounters::Counter *waitingMail =
+        DashboardCounters::Registry::instance().find(QStringLiteral("mail"), Kind::Waiting);
+    QVERIFY(waitingMail && (waitingMail->groups & CounterRefresh::WaitingMail));
+}
+
+void tst_DashboardCounts::aSecondRegistrationReplacesTheFirst()
+{
+    const qsizetype before = DashboardCounters::Registry::instance().counters().size();
+    registerCoreModules();
+    QCOMPARE(DashboardCounters::Registry::instance().counters().size(), before);
+    DashboardCounters::Registry::instance().add({QStringLiteral("sms"), Kind::Today, QStringLiteral("x%1"),
+                                                 CounterRefresh::Sms, [](const auto &) { return 7; }});
+    QCOMPARE(DashboardCounters::Registry::instance().counters().size(), before);
+    QCOMPARE(count("sms", Kind::Today), 7);
+}
+
 void tst_DashboardCounts::periods()
 {
-    QCOMPARE(DashboardCounts::week(kDay).from, QDate(2026, 12, 14));
-    QCOMPARE(DashboardCounts::week(kDay).to, QDate(2026, 12, 20));
-    QCOMPARE(DashboardCounts::month(kDay).from, QDate(2026, 12, 1));
-    QCOMPARE(DashboardCounts::month(kDay).to, QDate(2026, 12, 31));
+    QCOMPARE(DashboardCounters::week(kDay).from, QDate(2026, 12, 14));
+    QCOMPARE(DashboardCounters::week(kDay).to, QDate(2026, 12, 20));
+    QCOMPARE(DashboardCounters::month(kDay).from, QDate(2026, 12, 1));
+    QCOMPARE(DashboardCounters::month(kDay).to, QDate(2026, 12, 31));
 }
 
 void tst_DashboardCounts::rangesCountStoredDatesWithAndWithoutTime()
@@ -49,21 +115,18 @@ void tst_DashboardCounts::rangesCountStoredDatesWithAndWithoutTime()
     Sql::run(QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES ('remark', '2026-12-16')"));
     Sql::run(QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (NULL, '2026-12-16')"));
 
-    using namespace DashboardCounts;
-    const QList<std::function<qint64(const Period &)>> counters{customers, sales, sentSms, sentMail};
-    for (const auto &count : counters) {
-        QCOMPARE(count(today(kDay)), 2);
-        QCOMPARE(count(week(kDay)), 3);
-        QCOMPARE(count(month(kDay)), 4);
+    for (const char *key : {"customers", "sales", "sms", "mail"}) {
+        QCOMPARE(count(key, Kind::Today), 2);
+        QCOMPARE(count(key, Kind::Week), 3);
+        QCOMPARE(count(key, Kind::Month), 4);
     }
-    QCOMPARE(history(today(kDay)), 3);
-    QCOMPARE(history(month(kDay)), 5);
-    const Totals t = totals();
-    QCOMPARE(t.customers, 6);
-    QCOMPARE(t.history, 9);
-    QCOMPARE(t.sales, 6);
-    QCOMPARE(t.mail, 6);
-    QCOMPARE(t.sms, 6);
+    QCOMPARE(count("history", Kind::Today), 3);
+    QCOMPARE(count("history", Kind::Month), 5);
+    QCOMPARE(count("customers", Kind::Total), 6);
+    QCOMPARE(count("history", Kind::Total), 9);
+    QCOMPARE(count("sales", Kind::Total), 6);
+    QCOMPARE(count("mail", Kind::Total), 6);
+    QCOMPARE(count("sms", Kind::Total), 6);
 }
 
 void tst_DashboardCounts::callsByDirection()
@@ -74,8 +137,8 @@ void tst_DashboardCounts::callsByDirection()
                                    {"手机来电", "2026-12-15 10:00:00"}, {"其它", "2026-12-16 10:00:00"}};
     for (const QStringList &c : calls)
         Sql::run(QStringLiteral("INSERT INTO S_TelRecord (userDefField2, userDefField10) VALUES (?, ?)"), {c[0], c[1]});
-    QCOMPARE(DashboardCounts::incomingCalls(kDay), 2);
-    QCOMPARE(DashboardCounts::outgoingCalls(kDay), 2);
+    QCOMPARE(count("calls.in", Kind::Today), 2);
+    QCOMPARE(count("calls.out", Kind::Today), 2);
 }
 
 void tst_DashboardCounts::reward_data()
@@ -97,7 +160,7 @@ void tst_DashboardCounts::reward()
     QFETCH(int, sales);
     QFETCH(int, diamonds);
     QFETCH(int, purses);
-    const DashboardCounts::Reward r = DashboardCounts::reward(sales);
+    const DashboardCounters::Reward r = DashboardCounters::reward(sales);
     QCOMPARE(r.diamonds, diamonds);
     QCOMPARE(r.purses, purses);
 }
@@ -118,7 +181,7 @@ void tst_DashboardCounts::greeting()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, text);
-    QCOMPARE(DashboardCounts::greeting(QStringLiteral("张三"), now), text);
+    QCOMPARE(DashboardCounters::greeting(QStringLiteral("张三"), now), text);
 }
 
 QTEST_GUILESS_MAIN(tst_DashboardCounts)

@@ -1,7 +1,6 @@
 #include "SimCardReader.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
-#include "app/ui/TFMainFrm.h"
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardBlocks.h"
 #include "cards/CardDesk.h"
@@ -19,6 +18,7 @@
 #include "customers/CardAccount.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
+#include "shell/ui/TFMainFrm.h"
 #include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 

@@ -2,7 +2,7 @@
 
 #include "calls/IncomingCallService.h"
 
-#include "app/ui/TFMainFrm.h"
+#include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
@@ -118,10 +118,9 @@ bool IncomingCallPopups::isScreenLocked()
             continue;
         if (isLoginWindow(w))
             return true;
-        if (auto *main = qobject_cast<TFMainFrm *>(w); main && main->locked())
-            return true;
     }
-    return false;
+    const auto &locked = ShellServices::instance().isLocked;
+    return locked && locked();
 }
 
 void IncomingCallPopups::showCall(const IncomingCall &call)
@@ -248,9 +247,8 @@ void IncomingCallPopups::track(QWidget *window, const QString &number)
 
 void IncomingCallPopups::bringMainWindowForward()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *main = qobject_cast<TFMainFrm *>(w))
-            main->showFromTray();
+    if (const auto &front = ShellServices::instance().bringToFront)
+        front();
 }
 
 bool IncomingCallPopups::eventFilter(QObject *watched, QEvent *event)

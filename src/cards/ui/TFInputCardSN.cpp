@@ -1,6 +1,6 @@
 #include "TFInputCardSN.h"
 
-#include "app/ui/TFMainFrm.h"
+#include "app/ShellServices.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -37,7 +37,7 @@ void TFInputCardSN::BB_okClick()
     const QString text = m_edit->text().trimmed();
     if (text.isEmpty())
         return;
-    if (auto *main = qobject_cast<TFMainFrm *>(m_receiver.data()))
-        main->setHandedCardNo(text);
+    if (m_receiver && ShellServices::instance().handCardNumber)
+        ShellServices::instance().handCardNumber(text);
     accept();
 }

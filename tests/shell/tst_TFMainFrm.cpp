@@ -1,9 +1,12 @@
 #include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
-#include "app/ui/TFMainFrm.h"
+#include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
+#include "shell/CoreModules.h"
+#include "shell/ui/QtTranslations.h"
+#include "shell/ui/TFMainFrm.h"
 
 #include "TestHome.h"
 
@@ -11,10 +14,23 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTextBrowser>
 #include <QThread>
 #include <QtTest>
+
+// A long-lived window that reports the port state, like the communication window.
+class StatusSource : public QWidget
+{
+    Q_OBJECT
+signals:
+    void mainStatusChanged(const QString &text);
+};
 
 // Windows of other subsystems stand in as names that record how they were opened.
 class tst_TFMainFrm : public QObject
@@ -38,6 +54,16 @@ private slots:
     void exitAsksAboutBackup_data();
     void exitAsksAboutBackup();
     void exitStopsTheSenders();
+    void windowsReachTheShellThroughItsServices();
+    void aPopUpKeepsTheWindowMaximised();
+    void placeOnScreen_data();
+    void placeOnScreen();
+    void portStatusSurvivesStatusTips();
+    void hotKeysWorkInModalWindows();
+    void countersFollowDeletesAndSends();
+    void fileMenuAcceleratorsAreUnique();
+    void helpTopicsShowsTheShippedPage();
+    void qtTextsAreChinese();
 
 private:
     struct Opened {
@@ -61,6 +87,7 @@ void tst_TFMainFrm::init()
         return m_answer;
     });
     DataModule::instance().setRights({});
+    registerCoreModules();
 }
 
 void tst_TFMainFrm::cleanup()
@@ -74,6 +101,27 @@ void tst_TFMainFrm::registerStandIns(const QStringList &names)
 {
     for (const QString &n : names)
         WindowRegistry::add(n, [](QWidget *, const QVariantMap &) { return nullptr; });
+}
+
+// The window's parts under their design names (and the commands under their ids).
+template <class T> static T *part(const QWidget &w, const QString &name)
+{
+    T *p = w.findChild<T *>(name);
+    if (!p)
+        qFatal("no %s", qPrintable(name));
+    return p;
+}
+static QListWidget *list(const QWidget &w, const char *name)
+{
+    return part<QListWidget>(w, QLatin1String(name));
+}
+static QLabel *label(const QWidget &w, const char *name)
+{
+    return part<QLabel>(w, QLatin1String(name));
+}
+static QAction *action(const QWidget &w, const char *id)
+{
+    return part<QAction>(w, QLatin1String(id));
 }
 
 static QStringList captions(const QListWidget *lv)
@@ -104,22 +152,22 @@ void tst_TFMainFrm::rights()
         DataModule::instance().setRights({{flag, true}});
     TFMainFrm w;
     w.setUserName(QStringLiteral("张三"));
-    QCOMPARE(w.lvSMS->count(), flag == QLatin1String("L5") ? 0 : 7);
-    QCOMPARE(w.lvEmail->count(), flag == QLatin1String("L17") ? 0 : 4);
-    QCOMPARE(w.lvPayout->count(), flag == QLatin1String("L16") ? 0 : 5);
-    const QStringList goods = captions(w.LvJxc);
+    QCOMPARE(list(w, "lvSMS")->count(), flag == QLatin1String("L5") ? 0 : 7);
+    QCOMPARE(list(w, "lvEmail")->count(), flag == QLatin1String("L17") ? 0 : 4);
+    QCOMPARE(list(w, "lvPayout")->count(), flag == QLatin1String("L16") ? 0 : 5);
+    const QStringList goods = captions(list(w, "LvJxc"));
     QCOMPARE(goods.contains(QStringLiteral("销售管理")), flag != QLatin1String("L15"));
     for (const char *c : {"销售统计", "销售明细查询", "利润分析"})
         QCOMPARE(goods.contains(QString::fromUtf8(c)), flag != QLatin1String("L10"));
-    QCOMPARE(w.LvJxc->count(), flag == QLatin1String("L15") ? 7 : flag == QLatin1String("L10") ? 5 : 8);
+    QCOMPARE(list(w, "LvJxc")->count(), flag == QLatin1String("L15") ? 7 : flag == QLatin1String("L10") ? 5 : 8);
     for (const char *n : {"lblTodaySale", "lblWeekSale", "lblMonthSale"})
-        QCOMPARE(w.counter(QString::fromLatin1(n))->isEnabled(), flag != QLatin1String("L15"));
-    QCOMPARE(w.action(QStringLiteral("备份数据库(&B)"))->isVisible(), flag != QLatin1String("L12"));
-    QCOMPARE(w.action(QStringLiteral("恢复数据库(&R)"))->isVisible(), flag != QLatin1String("L12"));
-    QCOMPARE(w.action(QStringLiteral("管理用户权限(&U)"))->isVisible(), flag != QLatin1String("L11"));
+        QCOMPARE(label(w, n)->isEnabled(), flag != QLatin1String("L15"));
+    QCOMPARE(action(w, "file.backup")->isVisible(), flag != QLatin1String("L12"));
+    QCOMPARE(action(w, "file.restore")->isVisible(), flag != QLatin1String("L12"));
+    QCOMPARE(action(w, "file.users")->isVisible(), flag != QLatin1String("L11"));
     // The customer list is never touched by these flags; the old sales items need old sales.
-    QCOMPARE(w.lvManCustom->count(), 8);
-    QVERIFY(!captions(w.lvTools).contains(QStringLiteral("销售记录管理(旧)")));
+    QCOMPARE(list(w, "lvManCustom")->count(), 8);
+    QVERIFY(!captions(list(w, "lvTools")).contains(QStringLiteral("销售记录管理(旧)")));
 }
 
 void tst_TFMainFrm::missingWindowsAreDisabled()
@@ -127,18 +175,18 @@ void tst_TFMainFrm::missingWindowsAreDisabled()
     registerStandIns({QStringLiteral("TFManPerson"), QStringLiteral("TFComSetup")});
     TFMainFrm w;
     w.setUserName(QStringLiteral("张三"));
-    const QListWidgetItem *registered = w.lvManCustom->item(0);
-    const QListWidgetItem *missing = w.lvManCustom->item(1);
+    const QListWidgetItem *registered = list(w, "lvManCustom")->item(0);
+    const QListWidgetItem *missing = list(w, "lvManCustom")->item(1);
     QCOMPARE(registered->text(), QStringLiteral("客户资料维护"));
     QVERIFY(registered->flags() & Qt::ItemIsEnabled);
     QVERIFY(!(missing->flags() & Qt::ItemIsEnabled));
     QCOMPARE(missing->toolTip(), QStringLiteral("尚未开放"));
-    QVERIFY(w.action(QStringLiteral("通讯设置(&C)"))->isEnabled());
-    QVERIFY(!w.action(QStringLiteral("邮件设置(&M)"))->isEnabled());
-    QVERIFY(!w.action(QStringLiteral("设备信息(&I)"))->isEnabled());
+    QVERIFY(action(w, "setup.port")->isEnabled());
+    QVERIFY(!action(w, "setup.mail")->isEnabled());
+    QVERIFY(!action(w, "file.deviceInfo")->isEnabled());
 
-    w.runItem(QStringLiteral("客户资料查询")); // disabled: nothing opens
-    w.runItem(QStringLiteral("客户资料维护"));
+    w.runCommand(QStringLiteral("customers.search")); // disabled: nothing opens
+    w.runCommand(QStringLiteral("customers.manage"));
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_opened.first().name, QStringLiteral("TFManPerson"));
     QCOMPARE(m_opened.first().args.value(QStringLiteral("title")).toString(), QStringLiteral("客户资料维护"));
@@ -146,7 +194,7 @@ void tst_TFMainFrm::missingWindowsAreDisabled()
     // A subsystem that registers later lights its items up.
     registerStandIns({QStringLiteral("TFSearchPerson")});
     w.setUserName(QStringLiteral("张三"));
-    QVERIFY(w.lvManCustom->item(1)->flags() & Qt::ItemIsEnabled);
+    QVERIFY(list(w, "lvManCustom")->item(1)->flags() & Qt::ItemIsEnabled);
 }
 
 void tst_TFMainFrm::rewardStrip_data()
@@ -170,21 +218,23 @@ void tst_TFMainFrm::rewardStrip()
                  {QString::number(i), today});
     TFMainFrm w;
     int d = 0, p = 0;
-    for (QLabel *img : w.rewardImages) {
+    QList<QLabel *> images;
+    for (int i = 1; i <= 18; ++i)
+        images << part<QLabel>(w, QStringLiteral("Image%1").arg(i));
+    for (QLabel *img : images) {
         d += img->property("picture").toString() == QLatin1String("diamond");
         p += img->property("picture").toString() == QLatin1String("purse");
     }
-    QCOMPARE(w.rewardImages.size(), 18);
     QCOMPARE(d, diamonds);
     QCOMPARE(p, purses);
-    QCOMPARE(!w.lblGuerdon->isHidden(), sales > 0);
-    QCOMPARE(w.counter(QStringLiteral("lblMonthSale"))->text(), QStringLiteral("本月销售记录（%1）").arg(sales));
+    QCOMPARE(!label(w, "lblGuerdon")->isHidden(), sales > 0);
+    QCOMPARE(label(w, "lblMonthSale")->text(), QStringLiteral("本月销售记录（%1）").arg(sales));
 }
 
 void tst_TFMainFrm::countersFromAWorkerThread()
 {
     TFMainFrm w;
-    QCOMPARE(w.counter(QStringLiteral("lblTodayCustom"))->text(), QStringLiteral("今天新增客户（0）"));
+    QCOMPARE(label(w, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（0）"));
     Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
              {QStringLiteral("客户"), QDate::currentDate().toString(Qt::ISODate)});
     QThread *worker =
@@ -192,18 +242,18 @@ void tst_TFMainFrm::countersFromAWorkerThread()
     worker->start();
     QVERIFY(worker->wait(5000));
     delete worker;
-    QTRY_COMPARE(w.counter(QStringLiteral("lblTodayCustom"))->text(), QStringLiteral("今天新增客户（1）"));
-    QCOMPARE(w.lblTotal1->text(), QStringLiteral("到目前总共：客户1人，交流0次，销售0笔，"));
+    QTRY_COMPARE(label(w, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（1）"));
+    QCOMPARE(label(w, "lblTotal1")->text(), QStringLiteral("到目前总共：客户1人，交流0次，销售0笔，"));
 }
 
 void tst_TFMainFrm::failedCounterKeepsItsText()
 {
     TFMainFrm w;
-    QLabel *sms = w.counter(QStringLiteral("lblTodaySms"));
+    QLabel *sms = label(w, "lblTodaySms");
     const QString before = sms->text();
     QCOMPARE(before, QStringLiteral("今天已发短信（0）"));
     Sql::run(QStringLiteral("DROP TABLE S_SmsLog"));
-    w.refreshSmsCounts();
+    w.refreshGroups(CounterRefresh::Sms);
     QCOMPARE(sms->text(), before);
 }
 
@@ -293,8 +343,7 @@ void tst_TFMainFrm::hotKeysNeedALogIn()
     WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
         m_opened.append({name, args});
         if (name == QLatin1String("TFInputCardSN"))
-            QMetaObject::invokeMethod(args.value(QStringLiteral("receiver")).value<QObject *>(), "setHandedCardNo",
-                                      Q_ARG(QString, QStringLiteral("555")));
+            ShellServices::instance().handCardNumber(QStringLiteral("555"));
         return int(QDialog::Accepted);
     });
     m_home->prompt().plan({Prompt::No});
@@ -384,6 +433,175 @@ void tst_TFMainFrm::exitStopsTheSenders()
     QCOMPARE(exits.size(), 1);
     QCOMPARE(stopped, (QStringList{QStringLiteral("sms"), QStringLiteral("mail")}));
     BackgroundJobs::clear();
+}
+
+void tst_TFMainFrm::windowsReachTheShellThroughItsServices()
+{
+    const ShellServices &s = ShellServices::instance();
+    {
+        TFMainFrm w;
+        QVERIFY(s.isLocked && s.bringToFront && s.handCardNumber);
+        QVERIFY(!s.isLocked());
+        w.setLocked(true);
+        QVERIFY(s.isLocked());
+    }
+    // Nothing points at a window that is gone.
+    QVERIFY(!s.isLocked && !s.bringToFront && !s.handCardNumber);
+}
+
+void tst_TFMainFrm::aPopUpKeepsTheWindowMaximised()
+{
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    w.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ShellServices::instance().bringToFront(); // what an incoming call does
+    QVERIFY(w.isMaximized());
+    w.close(); // to the tray
+    QVERIFY(w.isHidden());
+    ShellServices::instance().bringToFront();
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMaximized());
+}
+
+void tst_TFMainFrm::placeOnScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << true;
+    QTest::newRow("1280x800 less a panel") << QRect(0, 0, 1280, 770) << true;
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << false;
+}
+
+void tst_TFMainFrm::placeOnScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, maximised);
+    TFMainFrm w;
+    w.placeOnScreen(available);
+    QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), maximised);
+    // The window and a title bar of 32 pixels fit the available area.
+    QVERIFY2(w.geometry().adjusted(0, -32, 0, 0).intersected(available) == w.geometry().adjusted(0, -32, 0, 0),
+             qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+    QVERIFY(w.minimumWidth() <= available.width() && w.minimumHeight() <= available.height());
+    if (!maximised)
+        QCOMPARE(w.size(), QSize(1280, 800));
+}
+
+void tst_TFMainFrm::portStatusSurvivesStatusTips()
+{
+    TFMainFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    StatusSource port;
+    w.followStatus(&port);
+    emit port.mainStatusChanged(QStringLiteral("端口COM1已打开"));
+    // Hovering a menu item shows its status tip as a temporary message and clears it afterwards.
+    w.statusBar()->showMessage(QStringLiteral("打开客户资料"));
+    w.statusBar()->clearMessage();
+    bool shown = false;
+    for (QLabel *l : w.statusBar()->findChildren<QLabel *>())
+        shown = shown || (l->isVisible() && l->text() == QStringLiteral("端口COM1已打开"));
+    QVERIFY(shown);
+}
+
+void tst_TFMainFrm::hotKeysWorkInModalWindows()
+{
+    registerStandIns({QStringLiteral("TFEditPerson"), QStringLiteral("TFSearchPerson")});
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The customer list is a modal window with its own edits.
+    QDialog customers(&w);
+    customers.setObjectName(QStringLiteral("TFManPerson"));
+    auto *edit = new QLineEdit(&customers);
+    customers.setModal(true);
+    customers.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&customers));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F3);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.last().name, QStringLiteral("TFSearchPerson"));
+    QTest::keyClick(edit, Qt::Key_F2);
+    QCOMPARE(m_opened.size(), 2);
+    QCOMPARE(m_opened.last().name, QStringLiteral("TFEditPerson"));
+    // Typing goes on as before.
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+}
+
+void tst_TFMainFrm::countersFollowDeletesAndSends()
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QSqlQuery q = Sql::exec(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
+                            {QStringLiteral("客户"), now});
+    const qint64 id = Sql::lastInsertId(q);
+    TFMainFrm w;
+    QCOMPARE(label(w, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（1）"));
+
+    // A customer deleted in the customer list: the dashboard catches up when the list closes.
+    QDialog customers;
+    customers.setObjectName(QStringLiteral("TFManPerson"));
+    customers.show();
+    Sql::run(QStringLiteral("DELETE FROM S_CustomInfo WHERE CustomId = ?"), {id});
+    customers.hide();
+    QCOMPARE(label(w, "lblTodayCustom")->text(), QStringLiteral("今天新增客户（0）"));
+    QCOMPARE(label(w, "lblTotal1")->text(), QStringLiteral("到目前总共：客户0人，交流0次，销售0笔，"));
+
+    // A message sent: the queue reports an SMS refresh, which brings the total along.
+    Sql::run(QStringLiteral("INSERT INTO S_SmsLog (CurTime) VALUES (?)"), {now});
+    CounterRefresh::request(CounterRefresh::Sms);
+    QTRY_COMPARE(label(w, "lblTodaySms")->text(), QStringLiteral("今天已发短信（1）"));
+    QCOMPARE(label(w, "lblTotal2")->text(), QStringLiteral("发送邮件0封，发送短信1条。"));
+}
+
+void tst_TFMainFrm::fileMenuAcceleratorsAreUnique()
+{
+    TFMainFrm w;
+    QMenu *file = w.menuBar()->actions().first()->menu();
+    QCOMPARE(file->title(), QStringLiteral("文件管理(&F)"));
+    QStringList keys;
+    for (QAction *a : file->actions()) {
+        const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+        if (amp < 0 || a->isSeparator())
+            continue;
+        const QString key = a->text().mid(amp + 1, 1).toUpper();
+        QVERIFY2(!keys.contains(key), qPrintable(a->text()));
+        keys << key;
+    }
+    // The word is 簿 (a book), never 薄 (thin), in every caption.
+    for (QAction *a : w.findChildren<QAction *>())
+        QVERIFY2(!a->text().contains(QStringLiteral("薄")), qPrintable(a->text()));
+    for (QListWidget *lv : w.findChildren<QListWidget *>())
+        for (const QString &c : captions(lv))
+            QVERIFY2(!c.contains(QStringLiteral("薄")), qPrintable(c));
+    QVERIFY(captions(list(w, "lvTools")).contains(QStringLiteral("日志记事簿")));
+    QCOMPARE(action(w, "file.phoneBook")->text(), QStringLiteral("手机号码簿(&P)"));
+}
+
+void tst_TFMainFrm::helpTopicsShowsTheShippedPage()
+{
+    TFMainFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAction *topics = action(w, "help.topics");
+    QVERIFY(topics->isEnabled());
+    topics->trigger();
+    QVERIFY(m_home->prompt().boxes().isEmpty());
+    auto *page = w.findChild<QTextBrowser *>(QStringLiteral("helpText"));
+    QVERIFY(page);
+    QVERIFY(page->isVisible());
+    QVERIFY(page->toPlainText().contains(QStringLiteral("F2")));
+    QVERIFY(page->toPlainText().contains(QStringLiteral("客户资料查询")));
+    page->window()->close();
+}
+
+void tst_TFMainFrm::qtTextsAreChinese()
+{
+    QVERIFY(QtTranslations::install(qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
 }
 
 QTEST_MAIN(tst_TFMainFrm)

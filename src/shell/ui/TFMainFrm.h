@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/CardWedgeBuffer.h"
-
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
@@ -9,18 +7,19 @@
 #include <QVariantMap>
 #include <functional>
 
+class DashboardPanel;
 class QAction;
 class QLabel;
 class QListWidget;
-class QListWidgetItem;
 class QMenu;
 class QStackedWidget;
-class QSystemTrayIcon;
 class QToolButton;
+class ShellHotKeys;
 
 // The main window: six navigation lists behind picture buttons, the dashboard of counters, menus, the
-// tray icon and the F2/F3/F6 keys. Every other window is opened through WindowRegistry by class name; an
-// item whose window is not there yet is shown disabled ("尚未开放").
+// tray icon and the F2/F3/F6 keys. Every command is a row of one table (id, caption, glyph, window or
+// handler); every other window is opened through WindowRegistry by class name, and an item whose window
+// is not there yet is shown disabled ("尚未开放"). Widgets keep their design names as object names.
 class TFMainFrm : public QMainWindow
 {
     Q_OBJECT
@@ -42,48 +41,26 @@ public:
     bool exitConfirmed() const { return m_exitConfirmed; }
 
     // Clocks (tests inject them): the wall clock for counters and the greeting, a steady one for keys.
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-    void setKeyClock(std::function<qint64()> msecs) { m_keyMsecs = std::move(msecs); }
+    void setClock(std::function<QDateTime()> now);
+    void setKeyClock(std::function<qint64()> msecs);
 
     // Builds (hidden) one of the windows that live for the whole run: TFSendState, TFMySch, TFSmsState.
     QWidget *createPersistent(const QString &name);
+    // A long-lived window that reports the port or queue state (signal mainStatusChanged(QString)).
     void followStatus(QWidget *w);
 
     // The category for new customers from "nodeid.ini".
     bool readDefaultNode(int *nodeId, QString *nodeName);
 
-    QListWidget *list(int kind) const; // 1 customers ... 6 payouts
-    QAction *action(const QString &caption) const;
-    QLabel *counter(const QString &objectName) const;
-
-    // Widgets under their design names.
-    QLabel *AALTitle = nullptr;
-    QLabel *lblToday = nullptr;
-    QLabel *lblWaitSms = nullptr;
-    QLabel *lblWaitEmail = nullptr;
-    QLabel *lblTotal1 = nullptr;
-    QLabel *lblTotal2 = nullptr;
-    QLabel *lblGuerdon = nullptr;
-    QList<QLabel *> rewardImages; // Image1 ... Image18
-    QListWidget *lvManCustom = nullptr, *lvSMS = nullptr, *lvEmail = nullptr, *lvTools = nullptr, *LvJxc = nullptr,
-                *lvPayout = nullptr;
-    QToolButton *imgCustom = nullptr, *imgSms = nullptr, *imgEmail = nullptr, *imgOther = nullptr, *ImgJXC = nullptr,
-                *imgPayout = nullptr;
-    QSystemTrayIcon *trayIcon = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    // Sizes the window for the screen's available area, frame included: maximised when 1280x800 and
+    // its frame do not fit.
+    void placeOnScreen(const QRect &available);
 
 public slots:
-    void refreshCustomerCounts();
-    void refreshHistoryCounts();
-    void refreshSaleCounts();
-    void refreshSmsCounts();
-    void refreshMailCounts();
-    void refreshTotals();
-    void refreshCallCounts();
-    void statEmail(); // the waiting-mail counter
     void refreshAll();
     void refreshGroups(int groups); // CounterRefresh::Groups, from any thread through a queued call
-    void showListView(int kind);
+    void statEmail();               // the waiting-mail counter
+    void showListView(int kind);    // 1 customers ... 6 payouts
     int NowPrintCover();
     void nowGroupEmail();
     void openByCardNo(const QString &cardNo);
@@ -96,46 +73,52 @@ public slots:
     void hotKeyF2();
     void hotKeyF3();
     void hotKeyF6();
-    void runItem(const QString &caption);
+    // Runs a command of the lists by its id ("customers.search"); nothing when the rights removed it or
+    // its window is not there.
+    void runCommand(const QString &id);
 
 signals:
     void exitRequested(); // the window really closed: the program ends
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Item {
+    struct Command {
+        QString id;
         QString caption;
-        QString glyph;
-        QString window; // WindowRegistry name, or empty for special commands
+        QString glyph;                   // the list tile; empty for menu commands
+        QString window;                  // the window it opens or needs; empty when none
+        std::function<void()> run;       // empty: opens the window, handing the title
+        std::function<bool()> available; // empty: the window is registered (or there is none)
+        QString title;                   // handed to the window as "title"
     };
+    void buildCommands();
     void buildUi();
     void buildMenus();
     void buildLists();
     void applyRights();
     void updateAvailability();
-    void fillList(QListWidget *lv, const QList<Item> &items, const QColor &color);
-    bool itemAvailable(const QString &caption, const QString &window) const;
-    void removeItem(QListWidget *lv, const QString &caption);
-    QLabel *makeCounter(const char *name, std::function<void()> onClick);
-    void setCounter(const char *name, const QString &text);
-    QAction *addMenuAction(QMenu *menu, const QString &caption, const QString &window, std::function<void()> run);
+    const Command *command(const QString &id) const;
+    bool available(const Command &c) const;
+    void execute(const Command &c);
+    void removeItem(QListWidget *lv, const QString &id);
+    QAction *addMenuCommand(QMenu *menu, const QString &id);
     int openWindow(const QString &name, const QVariantMap &args = {});
     void showPersistent(const QString &name);
     void hideToTray();
-    void openCounterWindow(const QString &kind, int period);
+    void openCounterWindow(const QString &key, int kind);
+    void windowHidden(const QString &objectName);
     bool hotKeysActive() const;
+    void searchCustomers();
     void downloadSms();
     void phoneBook();
     void newSingleEmail();
     void openOld(const QString &window);
-    void scanComplete();
+    void installServices();
     QDate today() const { return m_now().date(); }
 
     std::function<QDateTime()> m_now;
-    std::function<qint64()> m_keyMsecs;
     QString m_userName;
     QString m_sharedMarker;
     QString m_handedCardNo;
@@ -143,12 +126,18 @@ private:
     bool m_exitConfirmed = false;
     bool m_locked = false;
     int m_currentList = 0;
-    CardWedgeBuffer m_wedge;
+    QList<Command> m_commands;
+    QList<QStringList> m_listCommands; // the ids of each list, in order
+    QLabel *m_title = nullptr;         // AALTitle
+    QLabel *m_greeting = nullptr;      // lblToday
+    QLabel *m_portStatus = nullptr;    // lblPortStatus
+    DashboardPanel *m_dashboard = nullptr;
     QStackedWidget *m_lists = nullptr;
-    QHash<QString, QAction *> m_actions;
-    QHash<QAction *, QString> m_actionWindows;
-    QHash<QString, QLabel *> m_counters;
-    QHash<QString, QPointer<QWidget>> m_persistent;
+    QList<QListWidget *> m_listViews; // lvManCustom, lvSMS, lvEmail, lvTools, LvJxc, lvPayout
     QList<QToolButton *> m_pictureButtons;
+    QMenu *m_popupMenu = nullptr; // PopupMenu1
+    ShellHotKeys *m_hotKeys = nullptr;
+    QHash<QString, QAction *> m_actions; // by command id
+    QHash<QString, QPointer<QWidget>> m_persistent;
     QAction *m_backupSeparator = nullptr;
 };
