@@ -1,5 +1,5 @@
 #include "cards/CardBlocks.h"
-#include "telephony/CardFrameReader.h"
+#include "devices/CardFrameReader.h"
 
 #include <QtTest>
 

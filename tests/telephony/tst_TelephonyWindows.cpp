@@ -12,9 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 class tst_TelephonyWindows : public QObject
@@ -31,6 +33,8 @@ private slots:
     void callerIdTest_data();
     void callerIdTest();
     void communicationWindow();
+    void queueListTakesTheFreeHeight_data();
+    void queueListTakesTheFreeHeight();
 
 private:
     static void setCombo(TFComSetup &w, const char *name, const QString &text)
@@ -286,6 +290,35 @@ void tst_TelephonyWindows::communicationWindow()
     w.show();
     QVERIFY(!w.close());
     QVERIFY(!w.isVisible());
+}
+
+void tst_TelephonyWindows::queueListTakesTheFreeHeight_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as it opens") << QSize();
+    QTest::newRow("enlarged") << QSize(1000, 720);
+}
+
+// The waiting list is what the window is for: at its opening size it shows a good many rows, and it gets
+// the height a larger window adds.
+void tst_TelephonyWindows::queueListTakesTheFreeHeight()
+{
+    QFETCH(QSize, size);
+    TFSmsState w; // no settings row: the devices stay off
+    m_home->prompt().clear();
+    if (size.isValid())
+        w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *list = w.findChild<QTableView *>(QStringLiteral("DBGE_wait"));
+    QVERIFY(list);
+    const int row = list->verticalHeader()->defaultSectionSize();
+    const int rows = list->viewport()->height() / row;
+    QVERIFY2(rows >= 8, qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(w.height())));
+    if (size.isValid()) // most of the window's height is the list's
+        QVERIFY2(list->height() * 2 > w.height(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(list->height()).arg(w.height())));
+    w.hide();
 }
 
 QTEST_MAIN(tst_TelephonyWindows)

@@ -5,7 +5,7 @@
 #include "app/ShellServices.h"
 #include "common/Prompt.h"
 #include "data/DataModule.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCloseEvent>
