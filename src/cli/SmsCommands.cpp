@@ -141,7 +141,8 @@ int runQueue(Context &c)
                      .arg(pause.minutes)
                      .arg(Dates::display(Clock::current().now()))
               << Qt::endl;
-        Clock::current().sleep(pause.minutes * 60 * 1000);
+        for (int minute = 0; minute < pause.minutes; ++minute)
+            Clock::current().sleep(60 * 1000);
     }
     DeviceHub::shutdown();
     return status;

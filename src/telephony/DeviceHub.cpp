@@ -265,11 +265,13 @@ void DeviceHub::runLinkCom(QObject *context, std::function<void(const LinkResult
     runInBackground(
         [this] {
             const LinkResult r = linkCom();
-            return QVariant(QVariantList{r.ok, r.warning});
+            return QVariant(QVariantList{r.ok, r.warning, int(r.problem), r.port});
         },
         context,
         [done](const QVariant &v) {
-            done({v.toList().value(0).toBool(), v.toList().value(1).toString()});
+            const QVariantList l = v.toList();
+            done({l.value(0).toBool(), l.value(1).toString(), LinkResult::Problem(l.value(2).toInt()),
+                  l.value(3).toString()});
         });
 }
 

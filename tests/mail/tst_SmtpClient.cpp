@@ -246,8 +246,12 @@ private Q_SLOTS:
         SmtpTestServer::Config config;
         config.users = {QStringLiteral("shop:secret-pw")};
         SmtpTestServer server(config);
-        SmtpProbe::Request r{QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
-                             QStringLiteral("secret-pw"), false};
+        SmtpProbe::Request r{QStringLiteral("127.0.0.1"),
+                             server.portText(),
+                             QStringLiteral("shop"),
+                             QStringLiteral("secret-pw"),
+                             false,
+                             true};
         QCOMPARE(SmtpClient::probe(r, quickOptions()).outcome, SmtpProbe::Result::Outcome::Passed);
         r.password = QStringLiteral("nope");
         const SmtpProbe::Result bad = SmtpClient::probe(r, quickOptions());
@@ -281,9 +285,12 @@ private Q_SLOTS:
             config.users = {QStringLiteral("shop:secret-pw")};
         SmtpTestServer server(config);
         QVERIFY(server.port());
-        SmtpProbe::Request r{QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
-                             QStringLiteral("secret-pw"), false};
-        r.needsAuth = needsAuth;
+        const SmtpProbe::Request r{QStringLiteral("127.0.0.1"),
+                                   server.portText(),
+                                   QStringLiteral("shop"),
+                                   QStringLiteral("secret-pw"),
+                                   false,
+                                   needsAuth};
         const SmtpProbe::Result result = SmtpClient::probe(r, quickOptions());
         QVERIFY2(int(result.outcome) == outcome, qPrintable(SmtpProbe::message(r, result)));
         QCOMPARE(!server.events().filter(QStringLiteral("AUTH")).isEmpty(), authSent);
@@ -301,7 +308,7 @@ private Q_SLOTS:
         std::optional<SmtpProbe::Result> got;
         QThread *answeredOn = nullptr;
         QVERIFY(SmtpProbe::start({QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
-                                  QStringLiteral("secret-pw"), false},
+                                  QStringLiteral("secret-pw"), false, true},
                                  &context, [&](const SmtpProbe::Result &r) {
                                      got = r;
                                      answeredOn = QThread::currentThread();

@@ -18,6 +18,7 @@ class tst_DeviceStartup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void phoneFoundAndCentreRead_data();
@@ -48,6 +49,13 @@ void tst_DeviceStartup::initTestCase()
     hub.setClock(&m_clock);
     hub.setReopenDelay(0);
     connect(&hub, &DeviceHub::logLine, this, [this](const QString &l) { m_log << l; });
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_DeviceStartup::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_DeviceStartup::init()

@@ -13,6 +13,7 @@ class tst_SmsQueue : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void numbersAreChecked_data();
     void numbersAreChecked();
@@ -37,6 +38,12 @@ private:
 void tst_SmsQueue::initTestCase()
 {
     m_home = new TestHome;
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_SmsQueue::cleanupTestCase()
+{
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_SmsQueue::init()

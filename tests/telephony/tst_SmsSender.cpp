@@ -32,6 +32,7 @@ class tst_SmsSender : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void split_data();
@@ -79,6 +80,13 @@ void tst_SmsSender::initTestCase()
         s.smsCenter = QStringLiteral("8613800731500");
         s.ucs2Charset = true;
     });
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_SmsSender::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_SmsSender::init()

@@ -24,6 +24,7 @@ class tst_TelephonyWindows : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void settingsChecks_data();
     void settingsChecks();
@@ -33,7 +34,6 @@ private slots:
     void callerIdTest_data();
     void callerIdTest();
     void communicationWindow();
-    void queueListTakesTheFreeHeight_data();
     void queueListTakesTheFreeHeight();
 
 private:
@@ -51,6 +51,13 @@ void tst_TelephonyWindows::initTestCase()
     m_home = new TestHome;
     DeviceHub::instance().setClock(&m_clock);
     DeviceHub::instance().setReopenDelay(0);
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_TelephonyWindows::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_TelephonyWindows::init()
@@ -292,33 +299,28 @@ void tst_TelephonyWindows::communicationWindow()
     QVERIFY(!w.isVisible());
 }
 
-void tst_TelephonyWindows::queueListTakesTheFreeHeight_data()
-{
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("as it opens") << QSize();
-    QTest::newRow("enlarged") << QSize(1000, 720);
-}
-
 // The waiting list is what the window is for: at its opening size it shows a good many rows, and it gets
-// the height a larger window adds.
+// three quarters or more of the height a taller window adds.
 void tst_TelephonyWindows::queueListTakesTheFreeHeight()
 {
-    QFETCH(QSize, size);
-    TFSmsState w; // no settings row: the devices stay off
+    TFSmsState w; // starts the devices with every port closed
     m_home->prompt().clear();
-    if (size.isValid())
-        w.resize(size);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto *list = w.findChild<QTableView *>(QStringLiteral("DBGE_wait"));
     QVERIFY(list);
     const int row = list->verticalHeader()->defaultSectionSize();
-    const int rows = list->viewport()->height() / row;
-    QVERIFY2(rows >= 8, qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(w.height())));
-    if (size.isValid()) // most of the window's height is the list's
-        QVERIFY2(list->height() * 2 > w.height(),
-                 qPrintable(QStringLiteral("%1 of %2 px").arg(list->height()).arg(w.height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(list->viewport()->height() >= 8 * row,
+                              qPrintable(QStringLiteral("%1 px of list in %2 px").arg(list->height()).arg(w.height())),
+                              5000);
+    const int before = list->height();
+    const int added = 300;
+    w.resize(w.width(), w.height() + added);
+    QTRY_VERIFY2_WITH_TIMEOUT(list->height() - before >= added * 3 / 4,
+                              qPrintable(QStringLiteral("%1 px of %2 added").arg(list->height() - before).arg(added)),
+                              5000);
     w.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!DeviceHub::instance().isStarting(), 15000);
 }
 
 QTEST_MAIN(tst_TelephonyWindows)

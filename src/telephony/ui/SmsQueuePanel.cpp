@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -148,6 +149,11 @@ void SmsQueuePanel::buildUi()
     DBGE_wait->horizontalHeader()->setStretchLastSection(true);
     connect(DBGE_wait, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
     connect(DBGE_wait, &QTableView::doubleClicked, this, [this] { editCurrent(); });
+    // The list is what the panel is for: it keeps room for a good many rows however crowded the window is,
+    // and takes whatever height the window adds.
+    DBGE_wait->setMinimumHeight(DBGE_wait->horizontalHeader()->sizeHint().height() +
+                                8 * DBGE_wait->verticalHeader()->defaultSectionSize() +
+                                DBGE_wait->horizontalScrollBar()->sizeHint().height() + 2 * DBGE_wait->frameWidth());
     boxLayout->addWidget(DBGE_wait, 1);
     E_Result = new QLabel(box);
     E_Result->setObjectName(QStringLiteral("E_Result"));
