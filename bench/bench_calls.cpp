@@ -9,9 +9,9 @@
 #include "calls/PhoneLineHandler.h"
 #include "calls/ui/IncomingCallPopups.h"
 #include "customers/ui/CustomersWindows.h"
+#include "devices/SerialLine.h"
 #include "telephony/AtChannel.h"
 #include "telephony/DeviceHub.h"
-#include "telephony/SerialLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

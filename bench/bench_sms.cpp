@@ -1,5 +1,6 @@
 // The SMS queue: staging and queuing a personalised group send, and the sender's own cost per part against a
 // simulated phone that answers at once (pacing waits are counted, not slept, so only overhead is timed).
+#include "ManualClock.h"
 #include "SimSmsPhone.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -8,7 +9,6 @@
 #include "data/Transaction.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/SmsQueue.h"
-#include "telephony/SmsSenderClock.h"
 #include "telephony/TSMSTrd.h"
 
 #include <QCoreApplication>
@@ -19,13 +19,6 @@
 #include <ctime>
 
 namespace {
-
-class CountingClock : public SmsSenderClock
-{
-public:
-    qint64 nowMs() override { return 0; }
-    void sleep(int) override {}
-};
 
 const QString kOwner = QStringLiteral("bench@shop");
 
@@ -101,7 +94,7 @@ void BM_SenderOverheadPerPart(benchmark::State &state)
     DataModule::instance().open(dir.path());
     DeviceHub &hub = DeviceHub::instance();
     hub.updateState([](CommState &s) { s.smsCenter = QStringLiteral("8613800731500"); });
-    CountingClock clock;
+    ManualClock clock; // pacing waits are counted, not slept
     SimSmsPhone phone;
     hub.openLine(DeviceHub::Line::Phone, phone.devicePath(), 115200);
     int parts = 0;

@@ -1,7 +1,7 @@
 // The card reader's byte stream: whatever arrives, the frame reader keeps within its buffer, hands out only
 // whole frames of the lengths the reader sends, and value blocks decode without fault.
 #include "cards/CardBlocks.h"
-#include "telephony/CardFrameReader.h"
+#include "devices/CardFrameReader.h"
 
 #include <cstdint>
 #include <cstdlib>

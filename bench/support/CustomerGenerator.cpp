@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace CustomerGenerator {
 
@@ -97,10 +98,11 @@ void generate(const QString &home, int customers, int categories)
 
 void generateOnce(int customers, int categories)
 {
-    static QTemporaryDir *dir = nullptr;
+    // Removed when the process ends: the database of a large run takes gigabytes of the temporary folder.
+    static std::unique_ptr<QTemporaryDir> dir;
     if (dir)
         return;
-    dir = new QTemporaryDir;
+    dir = std::make_unique<QTemporaryDir>();
     QElapsedTimer t;
     t.start();
     generate(dir->path(), customers, categories);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Clock.h"
 #include "common/PhoneNumber.h"
 
 #include <QDateTime>
@@ -13,6 +14,6 @@ namespace CallLog {
 // Appends the row of an incoming call (customId -1: no customer) and asks for the dashboard's call counters
 // to be refreshed. Returns the row's key.
 qint64 logCall(qint64 customId, const PhoneNumber::Parts &caller, const QString &rawNumber, const QString &callKind,
-               const QDateTime &when = QDateTime::currentDateTime(), QSqlDatabase db = Db::connection());
+               const QDateTime &when = Clock::current().now(), QSqlDatabase db = Db::connection());
 
 } // namespace CallLog

@@ -1,5 +1,7 @@
 #include "IncomingCallService.h"
 
+#include "common/Clock.h"
+
 #include "CallLog.h"
 #include "CallerIdLineHandler.h"
 #include "CallerNumber.h"
@@ -18,7 +20,7 @@ IncomingCallService::IncomingCallService(AtChannel *phone, AtChannel *callerId, 
     , m_callerIdLine(new CallerIdLineHandler(this))
     , m_state([] { return DeviceHub::exists() ? DeviceHub::instance().state() : CommState(); })
     , m_locked([] { return false; })
-    , m_now([] { return QDateTime::currentDateTime(); })
+    , m_now([] { return Clock::current().now(); })
     , m_callKind(CallerNumber::landlineCall())
 {
     qRegisterMetaType<IncomingCall>();

@@ -2,14 +2,14 @@
 
 #include "cards/CardKey.h"
 #include "cards/CardReader.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 namespace CardDesk {
 
 std::unique_ptr<CardReader> reader()
 {
-    return std::make_unique<CardReader>(CardLink::instance(), CardKey::keyA());
+    return std::make_unique<CardReader>(DeviceHub::instance().card(), CardKey::keyA());
 }
 
 void setCardBusy(bool on)

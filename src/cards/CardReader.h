@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/CardTransport.h"
+#include "devices/CardTransport.h"
 
 #include <QDateTime>
 #include <QString>

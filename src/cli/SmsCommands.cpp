@@ -2,15 +2,13 @@
 
 #include "app/ComSettings.h"
 #include "common/AppHome.h"
+#include "common/Clock.h"
 #include "common/Dates.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/SmsQueuePacing.h"
 #include "telephony/SmsSender.h"
-
-#include <QDateTime>
-#include <QThread>
 
 namespace CliCommands {
 namespace {
@@ -103,6 +101,8 @@ int runQueue(Context &c)
         QObject::connect(&sender, &SmsSender::memo, [&](const QString &text, bool newLine) {
             if (!newLine)
                 return; // pacing dots
+            if (sender.linkFailed())
+                return; // said below with its reason
             if (text.startsWith(QStringLiteral("正在发送:"))) {
                 line = text;
             } else if (!line.isEmpty()) {
@@ -124,30 +124,26 @@ int runQueue(Context &c)
         if (!line.isEmpty())
             c.out << line << Qt::endl;
         if (end == SmsSender::End::Failed) {
+            // The window's "初始化出错！" does not say what to fix; a port missing, held by the running program
+            // or silent each needs something else.
+            if (sender.linkFailed())
+                c.err << sender.linkResult().detail() << Qt::endl;
             status = 1;
             break;
         }
         if (end != SmsSender::End::Paused || o.once)
             break;
-        if (pacing.waitMin.trimmed().isEmpty()) {
-            c.out << QStringLiteral("暂停时间为0") << Qt::endl;
-            break;
-        }
-        bool ok = false;
-        const int minutes = pacing.waitMin.trimmed().toInt(&ok);
-        if (!ok) {
-            c.out << QStringLiteral("暂停时间不是数字，请检查") << Qt::endl;
-            break;
-        }
-        if (minutes <= 0) {
-            c.out << QStringLiteral("暂停时间为0") << Qt::endl;
+        const SmsQueuePacing::Pause pause = pacing.pause();
+        if (pause.kind != SmsQueuePacing::Pause::Kind::Wait) {
+            c.out << pause.message << Qt::endl;
             break;
         }
         c.out << QStringLiteral("暂停%1分钟后开始发送（开始时间%2）")
-                     .arg(minutes)
-                     .arg(Dates::display(QDateTime::currentDateTime()))
+                     .arg(pause.minutes)
+                     .arg(Dates::display(Clock::current().now()))
               << Qt::endl;
-        QThread::sleep(ulong(minutes) * 60);
+        for (int minute = 0; minute < pause.minutes; ++minute)
+            Clock::current().sleep(60 * 1000);
     }
     DeviceHub::shutdown();
     return status;

@@ -186,6 +186,13 @@ public:
 
     bool usesFtsIndex() const override { return true; }
 
+    QStringList createRowTriggerSql(const QString &name, const QString &when, const QString &table,
+                                    const QString &body) const override
+    {
+        return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 %2 ON %3 FOR EACH ROW BEGIN %4 END")
+                    .arg(name, when, table, body)};
+    }
+
     void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &ix) const override
     {
         const QString cols = ix.columns.join(QStringLiteral(", "));
@@ -312,6 +319,19 @@ public:
     }
 
     bool usesFtsIndex() const override { return false; }
+
+    // A server trigger runs a function; both are replaced, which is cheap and keeps them in step.
+    QStringList createRowTriggerSql(const QString &name, const QString &when, const QString &table,
+                                    const QString &body) const override
+    {
+        const QString function = name + QStringLiteral("_fn");
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$body$ BEGIN %2 RETURN NULL; END $body$")
+                    .arg(function, body),
+                QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table),
+                QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
+                    .arg(name, when, table, function)};
+    }
 
     void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &ix) const override
     {

@@ -49,6 +49,11 @@ public:
     // cheap when it is in place. Runs in the caller's transaction. Throws DbError.
     virtual void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &index) const = 0;
 
+    // The statements that create a row trigger when it is missing. when is "AFTER INSERT" and the like; body is
+    // statements ending in ";" that both engines run, reading NEW and OLD.
+    virtual QStringList createRowTriggerSql(const QString &name, const QString &when, const QString &table,
+                                            const QString &body) const = 0;
+
     // "INSERT ... ON CONFLICT (key) DO UPDATE": both engines spell it the same way.
     QString upsertSql(const QString &table, const QStringList &columns, const QStringList &keyColumns) const;
 };

@@ -1,5 +1,8 @@
 #include "mail/MailBuilder.h"
 
+#include "common/Clock.h"
+#include "data/DataModule.h"
+
 #include "mail/MessageId.h"
 #include "mail/MimeText.h"
 
@@ -78,7 +81,7 @@ MailBuilder::MailBuilder(MailEnvironment env, MessageId *ids)
     , m_ids(ids ? ids : &MessageId::shared())
 {
     if (!m_env.clock)
-        m_env.clock = [] { return QDateTime::currentDateTime(); };
+        m_env.clock = [] { return Clock::current().now(); };
 }
 
 MailBuilder::Shape MailBuilder::shapeFor(bool hasAttachments, bool hasImages)
@@ -153,13 +156,13 @@ QByteArray MailBuilder::addressListHeader(const char *name, const QString &list)
     return line + "\r\n";
 }
 
-QByteArray MailBuilder::subjectHeader(const QString &subject)
+QByteArray MailBuilder::textHeader(const char *name, const QString &text)
 {
-    const QString s = MimeText::headerSafe(subject);
+    const QString s = MimeText::headerSafe(text);
     if (!MimeText::HasDoubleByteChar(s))
-        return "Subject: " + s.toLatin1() + "\r\n";
+        return QByteArray(name) + ": " + s.toLatin1() + "\r\n";
     const MimeText::Encoded e = MimeText::encode(s);
-    QByteArray line = "Subject: ";
+    QByteArray line = QByteArray(name) + ": ";
     const QList<QByteArray> chunks = MimeText::subjectChunks(e.bytes, e.charset);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (i > 0)
@@ -196,10 +199,14 @@ QByteArray MailBuilder::headerBlock(const MailMessage &m, Shape shape, const QBy
     }
     h += "\tboundary=\"" + boundary + "\"\r\n";
     h += "X-Priority: 3\r\n"
-         "X-MSMail-Priority: Normal\r\n"
-         "X-Mailer: Microsoft Outlook Express 6.00.2900.3138\r\n"
-         "X-MimeOLE: Produced By Microsoft MimeOLE V6.00.2900.3350\r\n";
+         "X-MSMail-Priority: Normal\r\n";
+    h += textHeader("X-Mailer", mailerName());
     return h;
+}
+
+QString MailBuilder::mailerName()
+{
+    return DataModule::productName() + QLatin1Char(' ') + DataModule::programVersion();
 }
 
 MailText MailBuilder::build(const MailMessage &message, const MailParts &givenParts, QString *error)

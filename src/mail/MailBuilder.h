@@ -53,7 +53,11 @@ public:
     static QByteArray nestedBoundary(const QByteArray &parent);
 
     QByteArray headerBlock(const MailMessage &message, Shape shape, const QByteArray &boundary);
-    static QByteArray subjectHeader(const QString &subject);
+    static QByteArray subjectHeader(const QString &subject) { return textHeader("Subject", subject); }
+    // A header of free text: ASCII as it is, else encoded words on folded lines.
+    static QByteArray textHeader(const char *name, const QString &text);
+    // This program's name and version, for X-Mailer.
+    static QString mailerName();
     static QByteArray addressListHeader(const char *name, const QString &list);
     static QByteArray nameAddressHeader(const char *name, const QString &displayName, const QString &address);
 

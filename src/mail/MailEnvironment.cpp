@@ -1,5 +1,7 @@
 #include "mail/MailEnvironment.h"
 
+#include "common/Clock.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -25,7 +27,7 @@ QString firstIpv4()
 MailEnvironment MailEnvironment::system()
 {
     MailEnvironment env;
-    env.clock = [] { return QDateTime::currentDateTime(); };
+    env.clock = [] { return Clock::current().now(); };
     env.random = [](quint32 bound) { return bound ? QRandomGenerator::global()->bounded(bound) : 0u; };
     env.hostName = QHostInfo::localHostName();
     env.ipv4 = firstIpv4();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Clock.h"
 #include "mail/MailParts.h"
 
 #include <QDate>
@@ -81,10 +82,10 @@ void release(qint64 id);
 QList<WaitingMail> unknownState();
 // Delivered: stamps the customer's LastEmailDate and alarmDate, copies the row to S_EmailResult as "成功",
 // deletes it from the queue and drops its claim, all in one transaction.
-void markDelivered(qint64 id, const QDate &today = QDate::currentDate());
+void markDelivered(qint64 id, const QDate &today = Clock::current().today());
 // The operator's word on a mail whose delivery is unknown: it arrived (markDelivered) or it goes out again
 // (release). False, and nothing changed, when the mail is not in that state: an unclaimed mail was never
 // handed to a server and must not be recorded as sent.
-bool settleUnknown(qint64 id, bool delivered, const QDate &today = QDate::currentDate());
+bool settleUnknown(qint64 id, bool delivered, const QDate &today = Clock::current().today());
 
 } // namespace MailQueue

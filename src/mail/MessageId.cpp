@@ -1,5 +1,7 @@
 #include "mail/MessageId.h"
 
+#include "common/Clock.h"
+
 #include <QHostAddress>
 
 MessageId::MessageId(MailEnvironment env)
@@ -49,7 +51,7 @@ quint64 MessageId::fileTime(const QDateTime &time)
 
 QString MessageId::next()
 {
-    const QDateTime now = m_env.clock ? m_env.clock() : QDateTime::currentDateTime();
+    const QDateTime now = m_env.clock ? m_env.clock() : Clock::current().now();
     int xx = 0;
     {
         QMutexLocker lock(&m_mutex);

@@ -439,7 +439,7 @@ SmtpProbe::Result SmtpClient::probe(const SmtpProbe::Request &request, const Opt
     account.userName = request.userName;
     account.password = request.password;
     account.ssl = request.ssl;
-    account.needsAuth = true;
+    account.needsAuth = request.needsAuth;
     SmtpClient client(options);
     SmtpProbe::Result result;
     if (client.open(account)) {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <functional>
 
-// The connection test of the account editor: connect, greeting, STARTTLS or TLS from the start, AUTH LOGIN,
-// then QUIT. The SMTP dialogue itself belongs to the mail sender, which installs the runner; the editor only
-// asks for a test and shows the outcome.
+// The connection test of the account editor: connect, greeting, STARTTLS or TLS from the start, AUTH LOGIN
+// when the account needs it, then QUIT: the same steps the sender takes. The SMTP dialogue itself belongs to the mail
+// sender, which installs the runner; the editor only asks for a test and shows the outcome.
 namespace SmtpProbe {
 
 struct Request {
@@ -15,6 +15,7 @@ struct Request {
     QString userName;
     QString password;
     bool ssl = false;
+    bool needsAuth = true; // 需要身份验证: without it the test ends after the greeting (and STARTTLS for SSL)
 };
 
 struct Result {

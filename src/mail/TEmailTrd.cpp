@@ -1,5 +1,7 @@
 #include "mail/TEmailTrd.h"
 
+#include "common/Clock.h"
+
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "mail/MailAccountStore.h"
@@ -77,7 +79,7 @@ void TEmailTrd::sleepMs(qint64 ms)
 
 QDate TEmailTrd::today() const
 {
-    return m_envSet && m_env.clock ? m_env.clock().date() : QDate::currentDate();
+    return m_envSet && m_env.clock ? m_env.clock().date() : Clock::current().today();
 }
 
 QStringList TEmailTrd::splitAddresses(const QString &list)
@@ -336,12 +338,12 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         const QString refusedLine = QStringLiteral("当前邮件发送失败：收件人：") + mail->recipient.sendToList +
                                     QLatin1Char(' ') + mail->recipient.ccList + QStringLiteral(" (使用的邮箱:") +
                                     account.emailAddress + QLatin1Char(')');
-        SmtpReply reply = client.command("MAIL FROM: <" + account.emailAddress.trimmed().toUtf8() + ">");
+        SmtpReply reply = client.command("MAIL FROM:<" + account.emailAddress.trimmed().toUtf8() + ">");
         const bool senderRefused = !reply.isPositive();
         if (!senderRefused) {
             for (const QString &to :
                  splitAddresses(mail->recipient.sendToList) + splitAddresses(mail->recipient.ccList)) {
-                reply = client.command("RCPT TO: <" + to.toUtf8() + ">");
+                reply = client.command("RCPT TO:<" + to.toUtf8() + ">");
                 if (!reply.isPositive())
                     break;
             }

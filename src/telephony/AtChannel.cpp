@@ -1,23 +1,23 @@
 #include "AtChannel.h"
 
-#include "ChannelClock.h"
-#include "SerialLine.h"
+#include "common/Clock.h"
+#include "devices/SerialLine.h"
 
 #include <QThread>
 #include <future>
 
-AtChannel::AtChannel(SerialLine *line, ChannelClock *clock, QObject *parent)
+AtChannel::AtChannel(SerialLine *line, Clock *clock, QObject *parent)
     : QObject(parent)
     , m_line(line)
-    , m_clock(clock ? clock : ChannelClock::system())
+    , m_clock(clock)
 {
     connect(m_line, &SerialLine::dataReceived, this, &AtChannel::onData);
     connect(m_line, &SerialLine::closed, this, &AtChannel::onClosed);
 }
 
-void AtChannel::setClock(ChannelClock *clock)
+void AtChannel::setClock(Clock *clock)
 {
-    m_clock = clock ? clock : ChannelClock::system();
+    m_clock = clock;
 }
 
 void AtChannel::start(const AtCommand &command, Callback done, quint64 holdId)
@@ -50,7 +50,7 @@ void AtChannel::sendNext()
         m_splitter.clearPending(); // the tail of an earlier, timed-out reply
         const quint64 sequence = ++m_sequence;
         m_line->write(m_current->command.text + '\r');
-        m_clock->callAfter(m_current->command.timeoutMs, this, [this, sequence] {
+        Clock::orCurrent(m_clock).callAfter(m_current->command.timeoutMs, this, [this, sequence] {
             if (m_current && m_sequence == sequence)
                 finish(AtReply::failed(AtReply::Status::Timeout, QStringLiteral("超时")));
         });

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class ChannelClock;
+class Clock;
 class SerialLine;
 
 // The AT exchange on one line. One command is outstanding at a time (later ones wait their turn); the reply
@@ -28,10 +28,10 @@ class AtChannel : public QObject
 public:
     using Callback = std::function<void(const AtReply &)>;
 
-    explicit AtChannel(SerialLine *line, ChannelClock *clock = nullptr, QObject *parent = nullptr);
+    explicit AtChannel(SerialLine *line, Clock *clock = nullptr, QObject *parent = nullptr);
 
     SerialLine *line() const { return m_line; }
-    void setClock(ChannelClock *clock);
+    void setClock(Clock *clock);
 
     // Channel thread. done runs once, on the channel thread. holdId is the PhoneHold::id() of the caller.
     void start(const AtCommand &command, Callback done, quint64 holdId = 0);
@@ -75,7 +75,7 @@ private:
     bool isEcho(const QByteArray &line) const;
 
     SerialLine *m_line;
-    ChannelClock *m_clock;
+    Clock *m_clock;
     AtLineSplitter m_splitter;
     QList<Pending> m_queue;
     std::optional<Pending> m_current;

@@ -1,13 +1,14 @@
 #include "DeviceHub.h"
 
 #include "AtChannel.h"
-#include "CardLink.h"
-#include "ChannelClock.h"
 #include "PhoneLink.h"
-#include "SerialLine.h"
+#include "SerialPortNames.h"
 #include "TInitSetupTrd.h"
+#include "common/Clock.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "devices/CardLink.h"
+#include "devices/SerialLine.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -52,7 +53,7 @@ void DeviceHub::shutdown()
 
 DeviceHub::DeviceHub()
     : m_thread(new QThread)
-    , m_clock(ChannelClock::system())
+    , m_clock(nullptr)
 {
     m_thread->setObjectName(QStringLiteral("devices"));
     m_phoneLine = new SerialLine;
@@ -102,20 +103,47 @@ SerialLine *DeviceHub::line(Line which) const
     return nullptr;
 }
 
-bool DeviceHub::openLine(Line which, const QString &port, int baudRate, QString *error, const PhoneHold *hold)
+bool DeviceHub::openLine(Line which, const QString &port, int baudRate, QString *error, const PhoneHold *hold,
+                         SerialLine::OpenFailure *failure)
 {
     if (which == Line::Phone && !m_phone->mayUse(hold ? hold->id() : 0)) {
         if (error)
             *error = m_phone->busyMessage();
+        if (failure)
+            *failure = SerialLine::OpenFailure::Other;
         return false;
     }
     bool ok = false;
     QString why;
+    SerialLine::OpenFailure kind = SerialLine::OpenFailure::None;
     SerialLine *l = line(which);
-    onDeviceThread([&] { ok = l->open(port, baudRate, &why); });
+    onDeviceThread([&] {
+        ok = l->open(port, SerialPortNames::devicePath(port), baudRate, &why);
+        kind = l->openFailure();
+    });
     if (error)
         *error = why;
+    if (failure)
+        *failure = kind;
     return ok;
+}
+
+QString DeviceHub::LinkResult::detail() const
+{
+    switch (problem) {
+    case Problem::PortMissing:
+        return QStringLiteral("手机端口不存在：") + port;
+    case Problem::PortInUse:
+        return QStringLiteral("手机端口被其他程序占用：") + port;
+    case Problem::PortOther:
+        return QStringLiteral("手机端口打开出错：") + port;
+    case Problem::NoAnswer:
+        return QStringLiteral("手机没有响应：") + port;
+    case Problem::None:
+    case Problem::Refused:
+        break;
+    }
+    return warning;
 }
 
 void DeviceHub::closeLine(Line which, const PhoneHold *hold)
@@ -134,9 +162,9 @@ bool DeviceHub::isLineOpen(Line which) const
     return open;
 }
 
-void DeviceHub::setClock(ChannelClock *clock)
+void DeviceHub::setClock(Clock *clock)
 {
-    m_clock = clock ? clock : ChannelClock::system();
+    m_clock = clock;
     onDeviceThread([this] {
         m_phone->setClock(m_clock);
         m_callerId->setClock(m_clock);
@@ -219,7 +247,7 @@ void DeviceHub::onStartupReport(const QString &status, const QString &log)
             reopen.append({l, port, rate});
         }
     }
-    m_clock->callAfter(m_reopenDelayMs, this, [this, reopen] {
+    Clock::orCurrent(m_clock).callAfter(m_reopenDelayMs, this, [this, reopen] {
         for (const Reopen &r : reopen)
             openLine(r.line, r.port, r.rate);
         updateState([](CommState &s) { s.startupDone = true; });
@@ -237,11 +265,13 @@ void DeviceHub::runLinkCom(QObject *context, std::function<void(const LinkResult
     runInBackground(
         [this] {
             const LinkResult r = linkCom();
-            return QVariant(QVariantList{r.ok, r.warning});
+            return QVariant(QVariantList{r.ok, r.warning, int(r.problem), r.port});
         },
         context,
         [done](const QVariant &v) {
-            done({v.toList().value(0).toBool(), v.toList().value(1).toString()});
+            const QVariantList l = v.toList();
+            done({l.value(0).toBool(), l.value(1).toString(), LinkResult::Problem(l.value(2).toInt()),
+                  l.value(3).toString()});
         });
 }
 

@@ -2,6 +2,8 @@
 
 #include "CommState.h"
 #include "app/ComSettings.h"
+#include "common/Clock.h"
+#include "devices/SerialLine.h"
 
 #include <QMutex>
 #include <QObject>
@@ -10,10 +12,8 @@
 
 class AtChannel;
 class CardLink;
-class ChannelClock;
 class PhoneHold;
 class QThread;
-class SerialLine;
 
 // The communication service of the program: owns the device thread and, in it, the three serial lines
 // (phone, caller-ID, card reader) with their channels. One per process: DeviceHub::instance().
@@ -39,8 +39,14 @@ public:
     enum class Line { Phone, CallerId, Card };
 
     struct LinkResult {
+        enum class Problem { None, Refused, PortMissing, PortInUse, PortOther, NoAnswer };
         bool ok = false;
         QString warning; // a message box text when not ok
+        Problem problem = Problem::None;
+        QString port; // the phone port, when the problem is with it
+        // Which of the port problems it was, for a reader without the communication log (the command line);
+        // the warning otherwise.
+        QString detail() const;
     };
 
     static DeviceHub &instance();
@@ -58,13 +64,14 @@ public:
 
     // Not on the device thread. A held phone can be opened or closed only by its holder.
     bool openLine(Line which, const QString &port, int baudRate, QString *error = nullptr,
-                  const PhoneHold *hold = nullptr);
+                  const PhoneHold *hold = nullptr, SerialLine::OpenFailure *failure = nullptr);
     void closeLine(Line which, const PhoneHold *hold = nullptr);
     bool isLineOpen(Line which) const;
 
     // Tests run time faster or by hand; nullptr restores real time.
-    void setClock(ChannelClock *clock);
-    ChannelClock *clock() const { return m_clock; }
+    void setClock(Clock *clock);
+    // The clock given by setClock(), else the current one.
+    Clock *clock() const { return &Clock::orCurrent(m_clock); }
     // The pause between closing and reopening the lines after start-up (1620 ms).
     void setReopenDelay(int ms) { m_reopenDelayMs = ms; }
 
@@ -103,7 +110,7 @@ private:
     template <typename F> void onDeviceThread(F &&f) const;
 
     QThread *m_thread;
-    ChannelClock *m_clock;
+    Clock *m_clock;
     SerialLine *m_phoneLine;
     SerialLine *m_callerLine;
     SerialLine *m_cardLine;

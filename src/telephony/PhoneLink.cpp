@@ -1,9 +1,9 @@
 #include "PhoneLink.h"
 
 #include "AtChannel.h"
-#include "ChannelClock.h"
-#include "SerialLine.h"
 #include "SerialPortNames.h"
+#include "common/Clock.h"
+#include "devices/SerialLine.h"
 
 namespace {
 
@@ -113,15 +113,24 @@ bool PhoneLink::readCentreLogged(const QString &port)
     return ok;
 }
 
-bool PhoneLink::comInit(const QString &port, int rate)
+bool PhoneLink::comInit(const QString &port, int rate, DeviceHub::LinkResult::Problem *problem)
 {
+    using Problem = DeviceHub::LinkResult::Problem;
     m_hub.closeLine(DeviceHub::Line::Phone, m_hold);
     sleep(10 * 200);
-    if (!m_hub.openLine(DeviceHub::Line::Phone, port, rate, nullptr, m_hold)) {
+    SerialLine::OpenFailure failure = SerialLine::OpenFailure::None;
+    if (!m_hub.openLine(DeviceHub::Line::Phone, port, rate, nullptr, m_hold, &failure)) {
         m_hub.emitLog(QStringLiteral("手机端口%1初试化出错！").arg(comLabel(port)));
+        if (problem)
+            *problem = failure == SerialLine::OpenFailure::Missing ? Problem::PortMissing
+                       : failure == SerialLine::OpenFailure::InUse ? Problem::PortInUse
+                                                                   : Problem::PortOther;
         return false;
     }
-    return readCentreLogged(port);
+    const bool answered = readCentreLogged(port);
+    if (!answered && problem)
+        *problem = Problem::NoAnswer;
+    return answered;
 }
 
 DeviceHub::LinkResult PhoneLink::linkCom()
@@ -130,21 +139,22 @@ DeviceHub::LinkResult PhoneLink::linkCom()
     if (!SerialPortNames::isPort(st.phonePort)) {
         const QString text = QStringLiteral("手机通讯端口已关闭，请正确设置！");
         m_hub.emitStatus(text);
-        return {false, text};
+        return {false, text, DeviceHub::LinkResult::Problem::None, {}};
     }
     if (!m_hub.phone()->mayUse(m_hold ? m_hold->id() : 0))
-        return {false, m_hub.phone()->busyMessage()};
+        return {false, m_hub.phone()->busyMessage(), DeviceHub::LinkResult::Problem::Refused, {}};
     const QString label = SerialPortNames::label(st.phonePort);
-    if (!comInit(st.phonePort, st.phoneRate)) {
+    DeviceHub::LinkResult::Problem problem = DeviceHub::LinkResult::Problem::NoAnswer;
+    if (!comInit(st.phonePort, st.phoneRate, &problem)) {
         m_hub.emitStatus(QStringLiteral("手机端口%1连接错误！").arg(label));
-        return {false, QStringLiteral("初始化出错！")};
+        return {false, QStringLiteral("初始化出错！"), problem, st.phonePort.trimmed()};
     }
     m_hub.emitStatus(QStringLiteral("手机已连接，端口：%1，新来电自动添加新记录：%2，发送出错响铃：%3")
                          .arg(label, yesNo(st.isAutoRecieve), yesNo(st.isBeepError)));
     sleep(10 * 100);
     if (!isOKMobile("AT+CLCC"))
         isOKMobile("AT+CLIP=1");
-    return {true, {}};
+    return {true, {}, DeviceHub::LinkResult::Problem::None, {}};
 }
 
 PhoneLink::PhoneTest PhoneLink::openForPhoneTest(const QString &port, int rate)

@@ -38,7 +38,8 @@ public:
     // Reads the SMS centre (character set GSM for the read) and switches the phone to UCS2; updates the state.
     bool caIsOk();
     // Reopens the phone line on port and reads the SMS centre (up to three times), logging the outcome.
-    bool comInit(const QString &port, int rate);
+    // problem, when given, says what went wrong (PortMissing, PortInUse, PortOther or NoAnswer).
+    bool comInit(const QString &port, int rate, DeviceHub::LinkResult::Problem *problem = nullptr);
     DeviceHub::LinkResult linkCom();
 
     // The settings window's phone test, in two steps around the question to the user.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Clock.h"
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -114,7 +115,7 @@ struct Outcome {
 };
 // Settles a claimed row in one transaction: the log row with the whole text, the queue row deleted, the claim
 // dropped and, when it went out, the customers with that mobile number stamped (LastSmsDate, alarmDate).
-void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = QDate::currentDate());
+void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = Clock::current().today());
 
 // Sets up the claims table and a log column that keeps whole texts, once per database and thread.
 void ensureTables();

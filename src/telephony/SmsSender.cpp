@@ -1,13 +1,13 @@
 #include "telephony/SmsSender.h"
 
+#include "common/Clock.h"
 #include "data/DbError.h"
+#include "devices/SerialLine.h"
 #include "telephony/AtChannel.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/Gsm7Alphabet.h"
 #include "telephony/PhoneHold.h"
-#include "telephony/SerialLine.h"
 #include "telephony/SmsPdu.h"
-#include "telephony/SmsSenderClock.h"
 #include "telephony/Ucs2Text.h"
 
 #include <QRandomGenerator>
@@ -70,10 +70,10 @@ SmsSender::Split SmsSender::split(const QString &text)
     return s;
 }
 
-SmsSender::SmsSender(DeviceHub &hub, SmsSenderClock *clock, QObject *parent)
+SmsSender::SmsSender(DeviceHub &hub, Clock *clock, QObject *parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_clock(clock ? clock : SmsSenderClock::system())
+    , m_clock(clock)
 {
 }
 
@@ -87,15 +87,17 @@ SmsSender::End SmsSender::run(const Settings &settings)
     }
     m_hold = &hold;
     End end = End::Failed;
+    m_link = {true, {}, DeviceHub::LinkResult::Problem::None, {}};
     if (settings.linkFirst) {
-        const DeviceHub::LinkResult link = m_hub.linkCom(&hold);
+        m_link = m_hub.linkCom(&hold);
+        const DeviceHub::LinkResult &link = m_link;
         if (!link.ok) {
             emit memo(link.warning);
             m_hold = nullptr;
             emit ended(int(end));
             return end;
         }
-        m_clock->sleep(10 * 100);
+        Clock::orCurrent(m_clock).sleep(10 * 100);
     }
     const CommState state = m_hub.state();
     m_centre = state.smsCenter;
@@ -151,7 +153,7 @@ SmsSender::End SmsSender::loop(const Settings &settings)
             continue;
         const SmsQueue::QueuedSms &sms = *next;
         emit memo(QStringLiteral("正在发送:%1...").arg(sms.mobileNo));
-        const qint64 started = m_clock->nowMs();
+        const qint64 started = Clock::orCurrent(m_clock).steadyMs();
         bool ok = true;
         int accepted = 0;
         PartResult failure = PartResult::Accepted;
@@ -174,7 +176,7 @@ SmsSender::End SmsSender::loop(const Settings &settings)
             const int reference = 104 + int(QRandomGenerator::global()->bounded(39));
             for (int k = 1; k <= count; ++k) {
                 if (k > 1)
-                    m_clock->sleep(kPartGapMs);
+                    Clock::orCurrent(m_clock).sleep(kPartGapMs);
                 QString why;
                 PartResult r = PartResult::LineLost;
                 // A phone that is gone cannot take the remaining parts.
@@ -193,7 +195,7 @@ SmsSender::End SmsSender::loop(const Settings &settings)
                 }
             }
         }
-        const int seconds = int((m_clock->nowMs() - started + 500) / 1000);
+        const int seconds = int((Clock::orCurrent(m_clock).steadyMs() - started + 500) / 1000);
         if (!ok && settings.beepOnError)
             emit errorBeep();
 
@@ -209,7 +211,7 @@ SmsSender::End SmsSender::loop(const Settings &settings)
             return End::Failed;
         }
         try {
-            SmsQueue::settle(sms, {ok, seconds});
+            SmsQueue::settle(sms, {ok, seconds}, Clock::orCurrent(m_clock).today());
         } catch (const DbError &e) {
             // The row stays queued; one that went out keeps its claim so it is not sent twice.
             if (!ok) {
@@ -237,7 +239,7 @@ bool SmsSender::waitInterval(int seconds)
     for (int i = 1; i <= seconds; ++i) {
         if (m_stop)
             return false;
-        m_clock->sleep(1000);
+        Clock::orCurrent(m_clock).sleep(1000);
         if (i % 3 == 0)
             emit memo(QStringLiteral("."), false);
     }

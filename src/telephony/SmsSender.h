@@ -1,5 +1,6 @@
 #pragma once
 
+#include "telephony/DeviceHub.h"
 #include "telephony/SmsQueue.h"
 
 #include <QObject>
@@ -8,7 +9,7 @@
 
 class DeviceHub;
 class PhoneHold;
-class SmsSenderClock;
+class Clock;
 
 // Drains the SMS queue through the phone: one message at a time, split into parts, paced, every attempt
 // logged. run() blocks; it runs on the sender's own thread (TSMSTrd, or the command line's main thread) with
@@ -39,13 +40,17 @@ public:
     };
     static Split split(const QString &text);
 
-    explicit SmsSender(DeviceHub &hub, SmsSenderClock *clock = nullptr, QObject *parent = nullptr);
+    explicit SmsSender(DeviceHub &hub, Clock *clock = nullptr, QObject *parent = nullptr);
 
     End run(const Settings &settings);
     // Any thread: the run ends after the message in hand (all its parts and its log row).
     void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
     bool isIdle() const { return m_idle; }
+    // The run's own thread: the phone could not be made usable at the start of the last run (linkFirst); set
+    // before that run's memo says so.
+    bool linkFailed() const { return !m_link.ok; }
+    const DeviceHub::LinkResult &linkResult() const { return m_link; }
 
     // One part through the phone; false with *why when it was not accepted. Needs the run's hold.
     enum class PartResult { Accepted, Refused, TimedOut, LineLost };
@@ -70,11 +75,12 @@ private:
     void cancelPrompt();
 
     DeviceHub &m_hub;
-    SmsSenderClock *m_clock;
+    Clock *m_clock;
     const PhoneHold *m_hold = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_idle{true};
     bool m_textMode = false;
     QString m_centre;
     QByteArray m_textCharset; // what the text-mode send last set (AT+CSCS)
+    DeviceHub::LinkResult m_link{true, {}, DeviceHub::LinkResult::Problem::None, {}};
 };

@@ -1,12 +1,12 @@
 #include "TInitSetupTrd.h"
 
-#include "CardLink.h"
-#include "ChannelClock.h"
 #include "DeviceHub.h"
 #include "PhoneLink.h"
 #include "SerialPortNames.h"
+#include "common/Clock.h"
 #include "data/Db.h"
 #include "data/DbError.h"
+#include "devices/CardLink.h"
 
 TInitSetupTrd::TInitSetupTrd(DeviceHub &hub, ComSettings settings, QObject *parent)
     : QThread(parent)
@@ -54,7 +54,7 @@ void TInitSetupTrd::run()
         s.recordFolder = set.recordFolder;
     });
     PhoneLink link(m_hub);
-    ChannelClock *clock = m_hub.clock();
+    Clock *clock = m_hub.clock();
     const QString inUse = QStringLiteral("打开出错！请检查该端口是否存在或者正在被别的程序占用。");
     QString status, error, cardStatus, cardLog;
 

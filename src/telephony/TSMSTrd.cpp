@@ -11,7 +11,7 @@ TSMSTrd *g_running = nullptr;
 
 } // namespace
 
-TSMSTrd::TSMSTrd(DeviceHub &hub, const SmsSender::Settings &settings, SmsSenderClock *clock, QObject *parent)
+TSMSTrd::TSMSTrd(DeviceHub &hub, const SmsSender::Settings &settings, Clock *clock, QObject *parent)
     : QThread(parent)
     , m_sender(hub, clock)
     , m_settings(settings)

@@ -11,8 +11,7 @@ class TSMSTrd : public QThread
 {
     Q_OBJECT
 public:
-    TSMSTrd(DeviceHub &hub, const SmsSender::Settings &settings, SmsSenderClock *clock = nullptr,
-            QObject *parent = nullptr);
+    TSMSTrd(DeviceHub &hub, const SmsSender::Settings &settings, Clock *clock = nullptr, QObject *parent = nullptr);
     ~TSMSTrd() override;
 
     SmsSender *sender() { return &m_sender; }

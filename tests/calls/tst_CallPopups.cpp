@@ -1,5 +1,4 @@
-#include "SimCallerIdBox.h"
-#include "SimPhone.h"
+#include "SimCallDevices.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
 #include "calls/IncomingCallService.h"
@@ -12,8 +11,6 @@
 #include "customers/ui/TFSearchPerson.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
-#include "telephony/AtChannel.h"
-#include "telephony/SerialLine.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,12 +40,9 @@ private:
     qint64 rows() const { return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_TelRecord")); }
 
     TestHome *m_home = nullptr;
-    SimPhone *m_phone = nullptr;
-    SimCallerIdBox *m_box = nullptr;
-    SerialLine *m_phoneLine = nullptr;
-    SerialLine *m_boxLine = nullptr;
-    AtChannel *m_phoneChannel = nullptr;
-    AtChannel *m_boxChannel = nullptr;
+    SimCallDevices *m_devices = nullptr;
+    SimPhone *m_phone = nullptr;     // m_devices->phone
+    SimCallerIdBox *m_box = nullptr; // m_devices->box
     IncomingCallService *m_service = nullptr;
     IncomingCallPopups *m_popups = nullptr;
     QSignalSpy *m_shown = nullptr;
@@ -74,19 +68,14 @@ void tst_CallPopups::addCustomer(qint64 id, const QString &mobile, const QString
 void tst_CallPopups::init()
 {
     m_home = new TestHome;
-    m_phone = new SimPhone;
-    m_box = new SimCallerIdBox;
-    QVERIFY(m_phone->isValid() && m_box->isValid());
-    m_phoneLine = new SerialLine;
-    m_boxLine = new SerialLine;
+    m_devices = new SimCallDevices;
+    m_phone = &m_devices->phone;
+    m_box = &m_devices->box;
     QString error;
-    QVERIFY2(m_phoneLine->open(m_phone->devicePath(), 115200, &error), qPrintable(error));
-    QVERIFY2(m_boxLine->open(m_box->devicePath(), 1200, &error), qPrintable(error));
-    m_phoneChannel = new AtChannel(m_phoneLine);
-    m_boxChannel = new AtChannel(m_boxLine);
+    QVERIFY2(m_devices->open(&error), qPrintable(error));
     m_state = CommState();
     m_urls.clear();
-    m_service = new IncomingCallService(m_phoneChannel, m_boxChannel);
+    m_service = new IncomingCallService(m_devices->phoneChannel(), m_devices->boxChannel());
     m_service->setStateSource([this] { return m_state; });
     m_service->phoneLine()->setSender([] { return false; }, [] {});
     m_popups = new IncomingCallPopups(m_service);
@@ -118,12 +107,7 @@ void tst_CallPopups::cleanup()
     delete m_handled;
     delete m_popups;
     delete m_service;
-    delete m_phoneChannel;
-    delete m_boxChannel;
-    delete m_phoneLine;
-    delete m_boxLine;
-    delete m_phone;
-    delete m_box;
+    delete std::exchange(m_devices, nullptr);
     delete m_home;
 }
 

@@ -11,6 +11,7 @@ class tst_CallerNumber : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void classify_data();
     void classify();
     void entries_data();
@@ -23,6 +24,12 @@ private:
 void tst_CallerNumber::initTestCase()
 {
     m_home = new TestHome(TestHome::Database::None);
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_CallerNumber::cleanupTestCase()
+{
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_CallerNumber::classify_data()

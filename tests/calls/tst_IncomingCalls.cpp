@@ -1,13 +1,10 @@
-#include "SimCallerIdBox.h"
-#include "SimPhone.h"
+#include "SimCallDevices.h"
 #include "TestHome.h"
 #include "calls/CallerIdLineHandler.h"
 #include "calls/IncomingCallService.h"
 #include "calls/PhoneLineHandler.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
-#include "telephony/AtChannel.h"
-#include "telephony/SerialLine.h"
 #include "telephony/Ucs2Text.h"
 
 #include <QtTest>
@@ -37,12 +34,9 @@ private:
     IncomingCall waitCall();
 
     TestHome *m_home = nullptr;
-    SimPhone *m_phone = nullptr;
-    SimCallerIdBox *m_box = nullptr;
-    SerialLine *m_phoneLine = nullptr;
-    SerialLine *m_boxLine = nullptr;
-    AtChannel *m_phoneChannel = nullptr;
-    AtChannel *m_boxChannel = nullptr;
+    SimCallDevices *m_devices = nullptr;
+    SimPhone *m_phone = nullptr;     // m_devices->phone
+    SimCallerIdBox *m_box = nullptr; // m_devices->box
     IncomingCallService *m_service = nullptr;
     QSignalSpy *m_handled = nullptr;
     QStringList m_memo;
@@ -62,22 +56,17 @@ void tst_IncomingCalls::addCustomer(qint64 id, const QString &mobile, const QStr
 void tst_IncomingCalls::init()
 {
     m_home = new TestHome;
-    m_phone = new SimPhone;
-    m_box = new SimCallerIdBox;
-    QVERIFY(m_phone->isValid() && m_box->isValid());
-    m_phoneLine = new SerialLine;
-    m_boxLine = new SerialLine;
+    m_devices = new SimCallDevices;
+    m_phone = &m_devices->phone;
+    m_box = &m_devices->box;
     QString error;
-    QVERIFY2(m_phoneLine->open(m_phone->devicePath(), 115200, &error), qPrintable(error));
-    QVERIFY2(m_boxLine->open(m_box->devicePath(), 1200, &error), qPrintable(error));
-    m_phoneChannel = new AtChannel(m_phoneLine);
-    m_boxChannel = new AtChannel(m_boxLine);
+    QVERIFY2(m_devices->open(&error), qPrintable(error));
     m_state = CommState();
     m_sending = false;
     m_stops = 0;
     m_locked = false;
     m_memo.clear();
-    m_service = new IncomingCallService(m_phoneChannel, m_boxChannel);
+    m_service = new IncomingCallService(m_devices->phoneChannel(), m_devices->boxChannel());
     m_service->setStateSource([this] { return m_state; });
     m_service->setScreenLocked([this] { return m_locked; });
     m_service->phoneLine()->setSender([this] { return m_sending; }, [this] { ++m_stops, m_sending = false; });
@@ -94,12 +83,7 @@ void tst_IncomingCalls::cleanup()
 {
     delete m_handled;
     delete m_service;
-    delete m_phoneChannel;
-    delete m_boxChannel;
-    delete m_phoneLine;
-    delete m_boxLine;
-    delete m_phone;
-    delete m_box;
+    delete std::exchange(m_devices, nullptr);
     delete m_home;
 }
 

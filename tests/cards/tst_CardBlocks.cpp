@@ -1,6 +1,6 @@
 #include "cards/CardBlocks.h"
 #include "cards/CardTopUp.h"
-#include "telephony/CardFrameReader.h"
+#include "devices/CardFrameReader.h"
 
 #include <QtTest>
 

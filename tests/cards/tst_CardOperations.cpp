@@ -1,3 +1,4 @@
+#include "CardLogCheck.h"
 #include "SimCardReader.h"
 #include "TestHome.h"
 #include "cards/CardBlocks.h"
@@ -7,7 +8,7 @@
 #include "cards/CardSwipe.h"
 #include "cards/CardTopUp.h"
 #include "data/Sql.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QtTest>
@@ -74,7 +75,6 @@ private:
     qint64 addCustomer(const QString &kind, qint64 fen, qint64 uses, qint64 perFen = 0, qint64 perUses = 0,
                        const QString &card = QStringLiteral("12345678"));
     // The log adds up to the record: every customer's balance is the sum of its logged changes.
-    void verifyLogAddsUp(qint64 customId, qint64 startFen, qint64 startUses);
 
     TestHome *m_home = nullptr;
     QThread m_simThread;
@@ -90,7 +90,7 @@ void tst_CardOperations::initTestCase()
     m_sim->moveToThread(&m_simThread);
     m_simThread.start();
     QVERIFY(DeviceHub::instance().openLine(DeviceHub::Line::Card, m_sim->devicePath(), 9600));
-    m_reader = new CardReader(CardLink::instance(), CardKey::keyA(), [](int) {});
+    m_reader = new CardReader(DeviceHub::instance().card(), CardKey::keyA(), [](int) {});
 }
 
 void tst_CardOperations::cleanupTestCase()
@@ -144,21 +144,6 @@ qint64 tst_CardOperations::addCustomer(const QString &kind, qint64 fen, qint64 u
                        "RemainCount, realDef1, intDef) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {QStringLiteral("王'小明"), QStringLiteral("C001"), card, kind, fen / 100.0, uses, perFen / 100.0, perUses});
     return Sql::lastInsertId(q);
-}
-
-void tst_CardOperations::verifyLogAddsUp(qint64 id, qint64 startFen, qint64 startUses)
-{
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT OldMoney, NewMoney, OldCounter, NewCounter FROM S_MoneyLog "
-                                           "WHERE CustomID = ?"),
-                            {id});
-    qint64 fen = 0, uses = 0;
-    while (q.next()) {
-        fen += qRound64(q.value(1).toDouble() * 100) - qRound64(q.value(0).toDouble() * 100);
-        uses += q.value(3).toLongLong() - q.value(2).toLongLong();
-    }
-    const CardLedger::Balance b = CardLedger::balance(id);
-    QCOMPARE(b.fen - startFen, fen);
-    QCOMPARE(b.uses - startUses, uses);
 }
 
 void tst_CardOperations::noiseBeforeReplyAndSilentReader()
@@ -422,7 +407,7 @@ void tst_CardOperations::cardKeyIsASealedSetting()
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(!ini.readAll().toUpper().contains("A1B2C3D4E5F6"));
     // A reader with another key refuses the sectors.
-    CardReader wrongKey(CardLink::instance(), CardKey::keyA(), [](int) {});
+    CardReader wrongKey(DeviceHub::instance().card(), CardKey::keyA(), [](int) {});
     QVERIFY(!wrongKey.read(&error));
     QCOMPARE(error, QStringLiteral("异常出错。 Error Code :06512:0B"));
     QVERIFY(CardKey::setKeyA(CardKey::defaultKey()));

@@ -1,3 +1,4 @@
+#include "CardLogCheck.h"
 #include "SimCardReader.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
@@ -19,7 +20,7 @@
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "shell/ui/TFMainFrm.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCheckBox>
@@ -100,7 +101,6 @@ private:
                        const QString &kind = QStringLiteral("刷卡自动扣金额和次数"));
     void addLog(qint64 customId, int flag, const QString &time, qint64 oldFen, qint64 newFen, qint64 oldUses,
                 qint64 newUses);
-    void verifyLogAddsUp(qint64 customId, qint64 startFen, qint64 startUses);
 
     TestHome *m_home = nullptr;
     QThread m_simThread;
@@ -121,7 +121,7 @@ void tst_CardWindows::initTestCase()
         s.cardLineOpen = true;
         s.startupDone = true;
     });
-    QVERIFY(CardLink::instance()->transact("021326", 0).ok);
+    QVERIFY(DeviceHub::instance().card()->transact("021326", 0).ok);
 }
 
 void tst_CardWindows::cleanupTestCase()
@@ -155,7 +155,7 @@ void tst_CardWindows::cleanup()
 void tst_CardWindows::putCard(const QString &v, const QString &serial)
 {
     // A detecting reader reports the card: that report is taken in here, not by a later test's watcher.
-    QSignalSpy reports(CardLink::instance(), &CardLink::cardReported);
+    QSignalSpy reports(DeviceHub::instance().card(), &CardLink::cardReported);
     bool detecting = false;
     onSim([&] { detecting = m_sim->detecting(); });
     onSim([&] {
@@ -206,21 +206,6 @@ void tst_CardWindows::addLog(qint64 customId, int flag, const QString &time, qin
     Sql::run(QStringLiteral("INSERT INTO S_MoneyLog (LogFlag, LogTime, OldMoney, NewMoney, OldCounter, NewCounter, "
                             "CustomID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {flag, time, oldFen / 100.0, newFen / 100.0, oldUses, newUses, customId});
-}
-
-void tst_CardWindows::verifyLogAddsUp(qint64 id, qint64 startFen, qint64 startUses)
-{
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT OldMoney, NewMoney, OldCounter, NewCounter FROM S_MoneyLog "
-                                           "WHERE CustomID = ?"),
-                            {id});
-    qint64 fen = 0, uses = 0;
-    while (q.next()) {
-        fen += qRound64(q.value(1).toDouble() * 100) - qRound64(q.value(0).toDouble() * 100);
-        uses += q.value(3).toLongLong() - q.value(2).toLongLong();
-    }
-    const CardLedger::Balance b = CardLedger::balance(id);
-    QCOMPARE(b.fen - startFen, fen);
-    QCOMPARE(b.uses - startUses, uses);
 }
 
 void tst_CardWindows::topUp_data()
@@ -621,8 +606,8 @@ void tst_CardWindows::swipeDuringTopUpIsIgnored()
         opened << name;
         return int(QDialog::Rejected);
     });
-    CardSwipeWatcher watcher(CardLink::instance());
-    QSignalSpy reports(CardLink::instance(), &CardLink::cardReported);
+    CardSwipeWatcher watcher(DeviceHub::instance().card());
+    QSignalSpy reports(DeviceHub::instance().card(), &CardLink::cardReported);
     const int before = frameCount();
     {
         TFSaveMoney w({{QStringLiteral("customId"), id}});
@@ -685,7 +670,7 @@ void tst_CardWindows::swipeOpensTheCustomer()
         opened.append({name, args});
         return int(QDialog::Rejected);
     });
-    CardSwipeWatcher watcher(CardLink::instance());
+    CardSwipeWatcher watcher(DeviceHub::instance().card());
     onSim([this] {
         m_sim->setBlock(
             45, QByteArray::fromHex((QStringLiteral("260101") + QDate::currentDate().addYears(1).toString("yyMMdd") +

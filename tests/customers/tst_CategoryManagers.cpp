@@ -1,3 +1,4 @@
+#include "OnDialog.h"
 #include "customers/ui/CategoryTreeWidget.h"
 #include "customers/ui/TFEditType.h"
 #include "customers/ui/TFManContact.h"
@@ -31,16 +32,6 @@ class tst_CategoryManagers : public QObject
     static QVariant parentOf(qint64 id)
     {
         return Sql::scalar("SELECT prentId FROM S_ClassType WHERE ClassId = ?", {id});
-    }
-    template <typename D, typename F> static void onDialog(F f)
-    {
-        QTimer::singleShot(0, [f] {
-            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            f(*d);
-            if (d->isVisible())
-                static_cast<QDialog *>(d)->reject();
-        });
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "OnDialog.h"
 #include "customers/ui/CustomerNoteDialog.h"
 #include "customers/ui/MyFieldSetupDialog.h"
 #include "customers/ui/TFEditPerson.h"
@@ -41,18 +42,6 @@ class tst_EditPersonPages : public QObject
     std::unique_ptr<TestHome> m_home;
     qint64 m_node = 0;
     qint64 m_customer = 0;
-
-    // Runs f on the modal dialog of type D the next command opens.
-    template <typename D, typename F> static void onDialog(F f)
-    {
-        QTimer::singleShot(0, [f] {
-            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            f(*d);
-            if (d->isVisible())
-                static_cast<QDialog *>(d)->reject();
-        });
-    }
 
 private slots:
     void init()

@@ -9,6 +9,7 @@ import argparse
 import asyncio
 import json
 import os
+import re
 import ssl
 import sys
 
@@ -78,6 +79,21 @@ def main():
                 state[peer] = state["connections"]
                 log("CONNECT %d" % state["connections"])
             self.session.conn_no = state[peer]
+
+        # Strict like the servers that refuse "MAIL FROM: <a>": RFC 5321 has no blank after the colon.
+        async def strict(self, verb, arg, handler):
+            if arg is not None and re.match(r"(?i)(FROM|TO):\s", arg):
+                log("SYNTAX %s %s" % (verb, arg))
+                await self.push("501 5.5.4 Syntax: %s" % ("MAIL FROM:<address>" if verb == "MAIL" else
+                                                         "RCPT TO:<address>"))
+                return
+            await handler(arg)
+
+        async def smtp_MAIL(self, arg):
+            await self.strict("MAIL", arg, super().smtp_MAIL)
+
+        async def smtp_RCPT(self, arg):
+            await self.strict("RCPT", arg, super().smtp_RCPT)
 
     def factory():
         kw = dict(hostname="test.local", auth_require_tls=False, data_size_limit=64 * 1024 * 1024)

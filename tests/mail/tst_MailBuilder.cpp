@@ -1,5 +1,6 @@
 #include "MailParse.h"
 
+#include "data/DataModule.h"
 #include "mail/ContentTypes.h"
 #include "mail/MailBuilder.h"
 #include "mail/MessageId.h"
@@ -104,6 +105,7 @@ private slots:
     void messageIdCounter();
     void messageIdForm();
     void boundaries();
+    void mailerHeader();
     void dateHeader_data();
     void dateHeader();
     void contentTypes_data();
@@ -522,6 +524,21 @@ void tst_MailBuilder::boundaries()
     QVERIFY(seen.size() > 190);
     QCOMPARE(MailBuilder::nestedBoundary("----=_NextPart_000_0019_01C70000.00000000"),
              QByteArray("----=_NextPart_000_001A_01C70000.00000000"));
+}
+
+// The mail names this program, encoded like any other non-ASCII header, and claims no other mailer.
+void tst_MailBuilder::mailerHeader()
+{
+    const QByteArray raw = build(sampleMessage());
+    const QByteArray head = raw.left(raw.indexOf("\r\n\r\n") + 2);
+    for (char c : head)
+        QVERIFY2(uchar(c) < 0x80, "a raw non-ASCII byte in the header");
+    QVERIFY(!head.contains("Outlook"));
+    QVERIFY(!head.contains("X-MimeOLE"));
+    const QJsonObject parsed = parseWithPython(raw);
+    QCOMPARE(header(parsed, QStringLiteral("X-Mailer")),
+             QStringLiteral("棠岳客户管理专家 ") + DataModule::programVersion());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(DataModule::programVersion()).hasMatch());
 }
 
 void tst_MailBuilder::dateHeader_data()

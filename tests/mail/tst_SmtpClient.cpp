@@ -103,14 +103,14 @@ private Q_SLOTS:
                            {user, {"33", "4 UGFzc3dvcmQ6\r\n"}},
                            {pw, {"235 2.7.0 ok\r\n"}},
                            {"MAIL FROM", {"250-first\r\n", "250 second\r\n"}}}
-            << QList<QByteArray>{"EHLO testhost", "AUTH LOGIN", user, pw, "MAIL FROM: <shop@example.com>", "QUIT"};
+            << QList<QByteArray>{"EHLO testhost", "AUTH LOGIN", user, pw, "MAIL FROM:<shop@example.com>", "QUIT"};
         QTest::newRow("every byte its own packet, server offers only PLAIN")
             << QList<Step>{{{}, bytewise("220 hi\r\n")},
                            {"EHLO", bytewise("250-peer\r\n250 AUTH PLAIN\r\n")},
                            {"AUTH PLAIN", bytewise("235 ok\r\n")},
                            {"MAIL FROM", bytewise("250 ok\r\n")}}
             << QList<QByteArray>{"EHLO testhost", "AUTH PLAIN " + QByteArray("\0shop\0secret-pw", 15).toBase64(),
-                                 "MAIL FROM: <shop@example.com>", "QUIT"};
+                                 "MAIL FROM:<shop@example.com>", "QUIT"};
     }
     void dialogueStaysInStep()
     {
@@ -118,7 +118,7 @@ private Q_SLOTS:
         ScriptedSmtpPeer peer(steps);
         SmtpClient client(quickOptions());
         QVERIFY2(client.open(account(peer.portText(), false)), qPrintable(client.failureMessage(account({}, false))));
-        const SmtpReply r = client.command("MAIL FROM: <shop@example.com>");
+        const SmtpReply r = client.command("MAIL FROM:<shop@example.com>");
         QCOMPARE(r.code, 250);
         client.quit();
         QTEST(peer.received(), "expected");
@@ -229,8 +229,8 @@ private Q_SLOTS:
         text.pieces = {first, QByteArray(".at boundary\r\n.\r\nend\r\n")};
         SmtpClient client(quickOptions());
         QVERIFY(client.open(a));
-        QCOMPARE(client.command("MAIL FROM: <shop@example.com>").code, 250);
-        QCOMPARE(client.command("RCPT TO: <x@example.com>").code, 250);
+        QCOMPARE(client.command("MAIL FROM:<shop@example.com>").code, 250);
+        QCOMPARE(client.command("RCPT TO:<x@example.com>").code, 250);
         QCOMPARE(client.command("DATA").code, 354);
         QList<qint64> offsets;
         QCOMPARE(client.sendData(text, [&](qint64 o) { offsets << o; }), SmtpClient::DataResult::Sent);
@@ -246,8 +246,12 @@ private Q_SLOTS:
         SmtpTestServer::Config config;
         config.users = {QStringLiteral("shop:secret-pw")};
         SmtpTestServer server(config);
-        SmtpProbe::Request r{QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
-                             QStringLiteral("secret-pw"), false};
+        SmtpProbe::Request r{QStringLiteral("127.0.0.1"),
+                             server.portText(),
+                             QStringLiteral("shop"),
+                             QStringLiteral("secret-pw"),
+                             false,
+                             true};
         QCOMPARE(SmtpClient::probe(r, quickOptions()).outcome, SmtpProbe::Result::Outcome::Passed);
         r.password = QStringLiteral("nope");
         const SmtpProbe::Result bad = SmtpClient::probe(r, quickOptions());
@@ -255,6 +259,41 @@ private Q_SLOTS:
         QVERIFY2(bad.detail.startsWith(QStringLiteral("535")), qPrintable(bad.detail));
         r.port = QStringLiteral("1");
         QCOMPARE(SmtpClient::probe(r, quickOptions()).outcome, SmtpProbe::Result::Outcome::ConnectFailed);
+    }
+
+    // The test takes the steps the sender takes: AUTH only when 需要身份验证 is on.
+    void probeAuthenticatesOnlyWhenAsked_data()
+    {
+        using O = SmtpProbe::Result::Outcome;
+        QTest::addColumn<bool>("serverAuth");
+        QTest::addColumn<bool>("needsAuth");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("authSent");
+        QTest::newRow("relay, no log-in") << false << false << int(O::Passed) << false;
+        QTest::newRow("log-in server, no log-in asked") << true << false << int(O::Passed) << false;
+        QTest::newRow("log-in server, log-in") << true << true << int(O::Passed) << true;
+        QTest::newRow("relay, log-in asked") << false << true << int(O::AuthFailed) << false;
+    }
+    void probeAuthenticatesOnlyWhenAsked()
+    {
+        QFETCH(bool, serverAuth);
+        QFETCH(bool, needsAuth);
+        QFETCH(int, outcome);
+        QFETCH(bool, authSent);
+        SmtpTestServer::Config config;
+        if (serverAuth)
+            config.users = {QStringLiteral("shop:secret-pw")};
+        SmtpTestServer server(config);
+        QVERIFY(server.port());
+        const SmtpProbe::Request r{QStringLiteral("127.0.0.1"),
+                                   server.portText(),
+                                   QStringLiteral("shop"),
+                                   QStringLiteral("secret-pw"),
+                                   false,
+                                   needsAuth};
+        const SmtpProbe::Result result = SmtpClient::probe(r, quickOptions());
+        QVERIFY2(int(result.outcome) == outcome, qPrintable(SmtpProbe::message(r, result)));
+        QCOMPARE(!server.events().filter(QStringLiteral("AUTH")).isEmpty(), authSent);
     }
 
     // The editor's test runs elsewhere and reports back on the editor's thread.
@@ -269,7 +308,7 @@ private Q_SLOTS:
         std::optional<SmtpProbe::Result> got;
         QThread *answeredOn = nullptr;
         QVERIFY(SmtpProbe::start({QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("shop"),
-                                  QStringLiteral("secret-pw"), false},
+                                  QStringLiteral("secret-pw"), false, true},
                                  &context, [&](const SmtpProbe::Result &r) {
                                      got = r;
                                      answeredOn = QThread::currentThread();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "telephony/ChannelClock.h"
+#include "common/Clock.h"
 
 #include <QThread>
 #include <QTimer>
 
 // Real time run faster: every time limit and wait is multiplied by factor (0.05 turns 6 s into 300 ms), so
 // start-up sequences run in full against simulated devices without the test waiting for them.
-class ScaledClock : public ChannelClock
+class ScaledClock : public Clock
 {
 public:
     explicit ScaledClock(double factor)

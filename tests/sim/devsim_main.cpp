@@ -5,6 +5,7 @@
 #include "SimFskModem.h"
 #include "SimPhone.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -14,6 +15,20 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tangyue-devsim"));
+    // Options are read before any device starts: --help must not leave pseudo-terminals behind.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Starts a simulated GSM phone, caller-ID box, FSK modem and card reader on pseudo-terminals "
+                       "and prints their device paths; put them into the communication settings.\n"
+                       "Commands on standard input: ring | clip NUMBER | sms PDU | box NUMBER | fsk NUMBER | "
+                       "card SERIALHEX | quit"));
+    parser.addHelpOption();
+    parser.process(app); // prints the help and exits for --help; refuses unknown options
+    if (!parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << "tangyue-devsim takes no arguments; see --help\n";
+        return 2;
+    }
     SimPhone phone;
     SimCallerIdBox box;
     SimFskModem modem;

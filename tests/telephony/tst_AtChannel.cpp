@@ -1,7 +1,7 @@
 #include "ManualClock.h"
 #include "SimPhone.h"
+#include "devices/SerialLine.h"
 #include "telephony/AtChannel.h"
-#include "telephony/SerialLine.h"
 
 #include <QtTest>
 

@@ -6,8 +6,8 @@
 #include "TestHome.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
+#include "devices/CardLink.h"
 #include "telephony/AtChannel.h"
-#include "telephony/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QtTest>
@@ -18,6 +18,7 @@ class tst_DeviceStartup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void phoneFoundAndCentreRead_data();
@@ -48,6 +49,13 @@ void tst_DeviceStartup::initTestCase()
     hub.setClock(&m_clock);
     hub.setReopenDelay(0);
     connect(&hub, &DeviceHub::logLine, this, [this](const QString &l) { m_log << l; });
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_DeviceStartup::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_DeviceStartup::init()
@@ -86,7 +94,7 @@ QString tst_DeviceStartup::startUp(const ComSettings &settings, QString *log)
 
 DeviceHub::LinkResult tst_DeviceStartup::linkCom()
 {
-    DeviceHub::LinkResult result{false, QStringLiteral("no result")};
+    DeviceHub::LinkResult result{false, QStringLiteral("no result"), DeviceHub::LinkResult::Problem::None, {}};
     QEventLoop loop;
     DeviceHub::instance().runLinkCom(this, [&](const DeviceHub::LinkResult &r) {
         result = r;
@@ -264,12 +272,13 @@ void tst_DeviceStartup::fskCommandKeptOrReplaced()
 
     // After start-up the modem's caller reports reach the caller-ID channel's own handler.
     if (modem.callerIdOn()) {
-        QSignalSpy lines(DeviceHub::instance().callerId(), &AtChannel::unsolicited);
+        QObject sink; // lines recorded on this thread, as in dedicatedBoxAndCardReader
+        QStringList lines;
+        connect(DeviceHub::instance().callerId(), &AtChannel::unsolicited, &sink,
+                [&lines](int, const QString &line) { lines << line; });
         modem.call("07318812345");
-        QTRY_VERIFY(lines.size() >= 5);
-        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QList<QVariant> &l) {
-            return l[1].toString() == QStringLiteral("NMBR = 07318812345");
-        }));
+        QTRY_VERIFY2_WITH_TIMEOUT(lines.size() >= 5 && lines.contains(QStringLiteral("NMBR = 07318812345")),
+                                  qPrintable(lines.join(QLatin1Char('|'))), 15000);
     }
 }
 
@@ -294,15 +303,20 @@ void tst_DeviceStartup::dedicatedBoxAndCardReader()
     QCOMPARE(reader.frames(), (QStringList{"020B16", "021326"}));
     QVERIFY(reader.detecting());
 
-    // A card put on the reader is reported; a caller number from the box reaches its handler.
-    QSignalSpy cards(DeviceHub::instance().card(), &CardLink::cardReported);
-    QSignalSpy calls(DeviceHub::instance().callerId(), &AtChannel::unsolicited);
+    // A card put on the reader is reported; a caller number from the box reaches its handler. The reports
+    // come from the device thread and are collected on this one: a QSignalSpy::wait() started after the
+    // card was placed misses a report that came first, which a busy machine makes likely.
+    QObject sink;
+    QStringList cards;
+    QList<int> calls;
+    connect(DeviceHub::instance().card(), &CardLink::cardReported, &sink,
+            [&cards](const QString &serial) { cards << serial; });
+    connect(DeviceHub::instance().callerId(), &AtChannel::unsolicited, &sink,
+            [&calls](int kind, const QString &) { calls << kind; });
     reader.placeCard("1A2B3C4D");
     box.number("07318812345");
-    QVERIFY(cards.wait(3000));
-    QCOMPARE(cards[0][0].toString(), QStringLiteral("1A2B3C4D"));
-    QTRY_COMPARE(calls.size(), 1);
-    QCOMPARE(calls[0][0].toInt(), int(AtLines::Unsolicited::Num));
+    QTRY_COMPARE_WITH_TIMEOUT(cards, QStringList{QStringLiteral("1A2B3C4D")}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, QList<int>{int(AtLines::Unsolicited::Num)}, 15000);
 }
 
 void tst_DeviceStartup::missingPortsAreReported()

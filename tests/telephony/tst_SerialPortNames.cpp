@@ -11,6 +11,7 @@ class tst_SerialPortNames : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void portTexts_data();
     void portTexts();
     void conflicts_data();
@@ -30,6 +31,12 @@ void tst_SerialPortNames::initTestCase()
     QVERIFY(AppHome::setHome(m_home->path()));
     IniFile(AppHome::filePath(QStringLiteral("ComPorts.ini")))
         .writeString(QStringLiteral("COM"), QStringLiteral("COM7"), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_SerialPortNames::cleanupTestCase()
+{
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_SerialPortNames::portTexts_data()

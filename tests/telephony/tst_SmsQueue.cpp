@@ -13,6 +13,7 @@ class tst_SmsQueue : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void numbersAreChecked_data();
     void numbersAreChecked();
@@ -25,6 +26,8 @@ private slots:
     void settleKeepsWholeTextAndStampsCustomer();
     void pacingFile_data();
     void pacingFile();
+    void pauseRule_data();
+    void pauseRule();
     void estimate_data();
     void estimate();
 
@@ -35,6 +38,12 @@ private:
 void tst_SmsQueue::initTestCase()
 {
     m_home = new TestHome;
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_SmsQueue::cleanupTestCase()
+{
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_SmsQueue::init()
@@ -280,6 +289,40 @@ void tst_SmsQueue::pacingFile()
     QCOMPARE((QStringList{back.totalCount, back.waitMin, back.interval}), (QStringList{"3", "", "12"}));
     QCOMPARE(back.totalCountValue(), 3);
     QFile::remove(path);
+}
+
+void tst_SmsQueue::pauseRule_data()
+{
+    using Kind = SmsQueuePacing::Pause::Kind;
+    QTest::addColumn<QString>("waitMin");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("message");
+    const QString notSet = QStringLiteral("暂停时间为0");
+    const QString notANumber = QStringLiteral("暂停时间不是数字，请检查");
+    QTest::newRow("empty") << "" << int(Kind::NotSet) << 0 << notSet;
+    QTest::newRow("blank") << "  " << int(Kind::NotSet) << 0 << notSet;
+    QTest::newRow("zero") << "0" << int(Kind::NotSet) << 0 << notSet;
+    QTest::newRow("negative") << "-3" << int(Kind::NotSet) << 0 << notSet;
+    QTest::newRow("letters") << "5分" << int(Kind::NotANumber) << 0 << notANumber;
+    QTest::newRow("fraction") << "1.5" << int(Kind::NotANumber) << 0 << notANumber;
+    QTest::newRow("one") << "1" << int(Kind::Wait) << 1 << QString();
+    QTest::newRow("spaced") << " 51 " << int(Kind::Wait) << 51 << QString();
+}
+
+// The panel and the command-line sender both end or pause a run by this rule.
+void tst_SmsQueue::pauseRule()
+{
+    QFETCH(QString, waitMin);
+    QFETCH(int, kind);
+    QFETCH(int, minutes);
+    QFETCH(QString, message);
+    SmsQueuePacing pacing;
+    pacing.waitMin = waitMin;
+    const SmsQueuePacing::Pause pause = pacing.pause();
+    QCOMPARE(int(pause.kind), kind);
+    QCOMPARE(pause.minutes, minutes);
+    QCOMPARE(pause.message, message);
 }
 
 void tst_SmsQueue::estimate_data()

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "ScaledClock.h"
 #include "SimSmsPhone.h"
 #include "TestHome.h"
@@ -7,7 +8,6 @@
 #include "telephony/DeviceHub.h"
 #include "telephony/SmsQueue.h"
 #include "telephony/SmsSender.h"
-#include "telephony/SmsSenderClock.h"
 #include "telephony/TSMSTrd.h"
 
 #include <QElapsedTimer>
@@ -18,15 +18,6 @@ Q_DECLARE_METATYPE(SimSmsPhone::Fault)
 Q_DECLARE_METATYPE(SmsSender::End)
 
 namespace {
-
-// Pacing waits are counted, not slept.
-class CountingClock : public SmsSenderClock
-{
-public:
-    qint64 nowMs() override { return m_now; }
-    void sleep(int ms) override { m_now += ms; }
-    std::atomic<qint64> m_now{0};
-};
 
 QString repeat(const QString &unit, int n)
 {
@@ -41,6 +32,7 @@ class tst_SmsSender : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void split_data();
@@ -49,6 +41,7 @@ private slots:
     void sendsWholeTextInParts();
     void pacing_data();
     void pacing();
+    void stampsTheDayEachMessageWentOut();
     void carrierFilterLeavesOthersQueued();
     void refusedMessageLoggedAndNotRetried();
     void emptyTextIsNotSent();
@@ -60,6 +53,7 @@ private slots:
     void claimedRowIsSkipped();
     void logFailureKeepsRowQueued();
     void heldPhoneRefusesRun();
+    void silentPhoneIsNamed();
 
 private:
     SmsSender::End runSender(const SmsSender::Settings &settings, int timeoutMs = 20000,
@@ -70,7 +64,9 @@ private:
 
     TestHome *m_home = nullptr;
     ScaledClock m_deviceClock{0.02};
-    CountingClock m_clock;
+    ManualClock m_clock; // pacing waits are counted, not slept
+    qint64 m_clockStart = 0;
+    Clock *m_senderClock = nullptr; // what the sender is given; nullptr: the current clock
     QPointer<SimSmsPhone> m_phone;
     QStringList m_memo;
 };
@@ -86,6 +82,13 @@ void tst_SmsSender::initTestCase()
     });
 }
 
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_SmsSender::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
+}
+
 void tst_SmsSender::init()
 {
     Sql::run(QStringLiteral("DELETE FROM Ready_sms"));
@@ -93,7 +96,8 @@ void tst_SmsSender::init()
     SmsQueue::ensureTables();
     Sql::run(QStringLiteral("DELETE FROM S_SmsSending"));
     m_memo.clear();
-    m_clock.m_now = 0;
+    m_clockStart = m_clock.elapsed();
+    m_senderClock = &m_clock;
     m_phone = new SimSmsPhone;
     QVERIFY(m_phone->isValid());
     QString why;
@@ -129,7 +133,7 @@ QStringList tst_SmsSender::logRows()
 SmsSender::End tst_SmsSender::runSender(const SmsSender::Settings &settings, int timeoutMs,
                                         const std::function<void(TSMSTrd &)> &during)
 {
-    TSMSTrd trd(DeviceHub::instance(), settings, &m_clock);
+    TSMSTrd trd(DeviceHub::instance(), settings, m_senderClock);
     connect(trd.sender(), &SmsSender::memo, this, [this](const QString &t, bool newLine) {
         if (newLine || m_memo.isEmpty())
             m_memo << t;
@@ -280,12 +284,40 @@ void tst_SmsSender::pacing()
     QCOMPARE(runSender(s), end);
     QCOMPARE(int(m_phone->sent().size()), sent);
     QCOMPARE(SmsQueue::count(), 5 - sent);
-    QCOMPARE(m_clock.m_now.load(), qint64(sent) * interval * 1000);
+    QCOMPARE(m_clock.elapsed() - m_clockStart, qint64(sent) * interval * 1000);
     // Sent in the order queued.
     for (int i = 0; i < sent; ++i)
         QCOMPARE(m_phone->sent()[i].text, QStringLiteral("message %1").arg(i));
     if (interval >= 3 && sent > 0)
         QVERIFY(m_memo.contains(QStringLiteral("完成..")) || m_memo.join(QString()).contains(QLatin1Char('.')));
+}
+
+// A run that crosses midnight: the customer is stamped with the day his message went out, after the pacing
+// wait, not the day the run started. The sender is given no clock, so it reads the current one.
+void tst_SmsSender::stampsTheDayEachMessageWentOut()
+{
+    ManualClock newYearsEve(QDateTime(QDate(2027, 12, 31), QTime(23, 59, 57)));
+    const ScopedClock scoped(newYearsEve);
+    m_senderClock = nullptr;
+    Sql::run(QStringLiteral("DELETE FROM S_CustomInfo"));
+    const QStringList numbers{QStringLiteral("13800000001"), QStringLiteral("13800000002")};
+    for (const QString &number : numbers) {
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo) VALUES ('c', ?)"), {number});
+        QVERIFY(queue(QStringLiteral("新年好"), number));
+    }
+    SmsSender::Settings s;
+    s.intervalSeconds = 2; // 23:59:59 and 00:00:01
+    QCOMPARE(runSender(s), SmsSender::End::Done);
+    QCOMPARE(m_phone->sent().size(), 2);
+    const QStringList expected{QStringLiteral("2027-12-31"), QStringLiteral("2028-01-01")};
+    for (int i = 0; i < numbers.size(); ++i) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT LastSmsDate, alarmDate FROM S_CustomInfo WHERE mobileNo = ?"),
+                                {numbers[i]});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString().left(10), expected[i]);
+        QCOMPARE(q.value(1).toString().left(10), expected[i]);
+    }
+    Sql::run(QStringLiteral("DELETE FROM S_CustomInfo"));
 }
 
 void tst_SmsSender::carrierFilterLeavesOthersQueued()
@@ -478,6 +510,31 @@ void tst_SmsSender::heldPhoneRefusesRun()
     QCOMPARE(m_memo.value(0), DeviceHub::instance().phone()->busyMessage());
     QCOMPARE(m_phone->cmgsCount(), 0);
     QCOMPARE(SmsQueue::count(), 1);
+}
+
+// A phone that never answers the start of a run is reported as such, with its port, for the command line;
+// the window keeps its own words.
+void tst_SmsSender::silentPhoneIsNamed()
+{
+    QVERIFY(queue(QStringLiteral("waits")));
+    m_phone->setSilent(true);
+    DeviceHub::instance().updateState([this](CommState &s) {
+        s.phonePort = m_phone->devicePath();
+        s.phoneRate = 9600;
+    });
+    SmsSender::Settings s;
+    s.linkFirst = true;
+    TSMSTrd trd(DeviceHub::instance(), s, m_senderClock);
+    QSignalSpy finished(&trd, &QThread::finished);
+    trd.start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(trd.result(), SmsSender::End::Failed);
+    QVERIFY(trd.sender()->linkFailed());
+    QCOMPARE(trd.sender()->linkResult().warning, QStringLiteral("初始化出错！"));
+    QCOMPARE(trd.sender()->linkResult().detail(), QStringLiteral("手机没有响应：") + m_phone->devicePath());
+    QCOMPARE(m_phone->cmgsCount(), 0);
+    QCOMPARE(SmsQueue::count(), 1);
+    QCOMPARE(SmsQueue::unknownState().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SmsSender)

@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 class tst_TelephonyWindows : public QObject
@@ -26,6 +28,7 @@ class tst_TelephonyWindows : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void settingsChecks_data();
     void settingsChecks();
@@ -38,6 +41,7 @@ private slots:
     void callerIdTest_data();
     void callerIdTest();
     void communicationWindow();
+    void queueListTakesTheFreeHeight();
 
 private:
     static void setCombo(TFComSetup &w, const char *name, const QString &text)
@@ -54,6 +58,13 @@ void tst_TelephonyWindows::initTestCase()
     m_home = new TestHome;
     DeviceHub::instance().setClock(&m_clock);
     DeviceHub::instance().setReopenDelay(0);
+}
+
+// The home goes with the test: nothing is left in the temporary folder.
+void tst_TelephonyWindows::cleanupTestCase()
+{
+    DeviceHub::shutdown(); // its lines and thread before the home
+    delete std::exchange(m_home, nullptr);
 }
 
 void tst_TelephonyWindows::init()
@@ -371,6 +382,30 @@ void tst_TelephonyWindows::communicationWindow()
     w.show();
     QVERIFY(!w.close());
     QVERIFY(!w.isVisible());
+}
+
+// The waiting list is what the window is for: at its opening size it shows a good many rows, and it gets
+// three quarters or more of the height a taller window adds.
+void tst_TelephonyWindows::queueListTakesTheFreeHeight()
+{
+    TFSmsState w; // starts the devices with every port closed
+    m_home->prompt().clear();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *list = w.findChild<QTableView *>(QStringLiteral("DBGE_wait"));
+    QVERIFY(list);
+    const int row = list->verticalHeader()->defaultSectionSize();
+    QTRY_VERIFY2_WITH_TIMEOUT(list->viewport()->height() >= 8 * row,
+                              qPrintable(QStringLiteral("%1 px of list in %2 px").arg(list->height()).arg(w.height())),
+                              5000);
+    const int before = list->height();
+    const int added = 300;
+    w.resize(w.width(), w.height() + added);
+    QTRY_VERIFY2_WITH_TIMEOUT(list->height() - before >= added * 3 / 4,
+                              qPrintable(QStringLiteral("%1 px of %2 added").arg(list->height() - before).arg(added)),
+                              5000);
+    w.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!DeviceHub::instance().isStarting(), 15000);
 }
 
 QTEST_MAIN(tst_TelephonyWindows)

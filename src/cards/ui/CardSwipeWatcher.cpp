@@ -5,7 +5,7 @@
 #include "cards/CardReader.h"
 #include "cards/CardSwipe.h"
 #include "common/Prompt.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QApplication>

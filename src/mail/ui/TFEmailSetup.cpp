@@ -310,6 +310,7 @@ void TFEmailSetup::BB_testClick()
     request.userName = edUserName->text();
     request.password = edPassword->text();
     request.ssl = cbIsSSL->isChecked();
+    request.needsAuth = cbIsAuthor->isChecked();
     m_testRunning = true;
     BB_test->setEnabled(false);
     const bool started = SmtpProbe::start(request, this, [this, request](const SmtpProbe::Result &result) {

@@ -4,6 +4,7 @@
 #include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
 #include "common/AppHome.h"
+#include "common/Clock.h"
 #include "common/Dates.h"
 #include "common/Prompt.h"
 #include "data/DataModule.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -147,6 +149,11 @@ void SmsQueuePanel::buildUi()
     DBGE_wait->horizontalHeader()->setStretchLastSection(true);
     connect(DBGE_wait, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
     connect(DBGE_wait, &QTableView::doubleClicked, this, [this] { editCurrent(); });
+    // The list is what the panel is for: it keeps room for a good many rows however crowded the window is,
+    // and takes whatever height the window adds.
+    DBGE_wait->setMinimumHeight(DBGE_wait->horizontalHeader()->sizeHint().height() +
+                                8 * DBGE_wait->verticalHeader()->defaultSectionSize() +
+                                DBGE_wait->horizontalScrollBar()->sizeHint().height() + 2 * DBGE_wait->frameWidth());
     boxLayout->addWidget(DBGE_wait, 1);
     E_Result = new QLabel(box);
     E_Result->setObjectName(QStringLiteral("E_Result"));
@@ -218,7 +225,7 @@ void SmsQueuePanel::refreshGrid()
         if (removed > 0)
             emit resultLine(QStringLiteral("手机号码和短信内容完全重复的记录：%1 条，已删除，时间：%2")
                                 .arg(removed)
-                                .arg(Dates::display(QDateTime::currentDateTime())));
+                                .arg(Dates::display(Clock::current().now())));
         countRepeats();
         SmsQueue::takeAddFlag();
     } catch (const DbError &e) {
@@ -319,22 +326,14 @@ void SmsQueuePanel::runEnded(int end)
 
 void SmsQueuePanel::startPause()
 {
-    const QString wait = edtWaitMin->text().trimmed();
-    bool ok = false;
-    const int minutes = wait.toInt(&ok);
-    if (wait.isEmpty()) {
-        Prompt::info(QStringLiteral("暂停时间为0"));
-        return;
-    }
-    if (!ok) {
-        Prompt::info(QStringLiteral("暂停时间不是数字，请检查"));
-        return;
-    }
-    if (minutes <= 0)
+    const SmsQueuePacing::Pause pause = SmsQueuePacing::pauseFor(edtWaitMin->text());
+    if (pause.kind != SmsQueuePacing::Pause::Kind::Wait) {
+        Prompt::info(pause.message);
         return; // the run ended: the buttons are idle again
+    }
     emit resultLine(QStringLiteral("暂停%1分钟后开始发送（开始时间%2）")
-                        .arg(minutes)
-                        .arg(Dates::display(QDateTime::currentDateTime())));
+                        .arg(pause.minutes)
+                        .arg(Dates::display(Clock::current().now())));
     m_pauseCount = 0;
     m_pauseMemo.clear();
     tmrWaitMin->start();

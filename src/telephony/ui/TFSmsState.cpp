@@ -5,7 +5,7 @@
 #include "app/ShellServices.h"
 #include "common/Prompt.h"
 #include "data/DataModule.h"
-#include "telephony/CardLink.h"
+#include "devices/CardLink.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCloseEvent>
@@ -25,13 +25,16 @@ TFSmsState::TFSmsState(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *queue = new SmsQueuePanel(this);
-    layout->addWidget(queue, 2);
+    layout->addWidget(queue, 4);
     auto *panel = new QGroupBox(QStringLiteral("系统提示"), this);
     auto *panelLayout = new QVBoxLayout(panel);
     M_result = new QPlainTextEdit(panel);
     M_result->setObjectName(QStringLiteral("M_result"));
     M_result->setReadOnly(true);
     M_result->setMaximumBlockCount(5000); // the memo runs for days
+    // A few lines of the memo are enough; the height goes to the waiting list.
+    M_result->setMinimumHeight(4 * M_result->fontMetrics().lineSpacing());
+    M_result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     panelLayout->addWidget(M_result);
     layout->addWidget(panel, 1);
 

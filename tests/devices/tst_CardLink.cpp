@@ -1,7 +1,7 @@
 #include "ManualClock.h"
 #include "SimCardReader.h"
-#include "telephony/CardLink.h"
-#include "telephony/SerialLine.h"
+#include "devices/CardLink.h"
+#include "devices/SerialLine.h"
 
 #include <QtTest>
 

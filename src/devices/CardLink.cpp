@@ -1,16 +1,15 @@
 #include "CardLink.h"
 
-#include "telephony/ChannelClock.h"
-#include "telephony/DeviceHub.h"
-#include "telephony/SerialLine.h"
+#include "common/Clock.h"
+#include "devices/SerialLine.h"
 
 #include <QThread>
 #include <future>
 
-CardLink::CardLink(SerialLine *line, ChannelClock *clock, QObject *parent)
+CardLink::CardLink(SerialLine *line, Clock *clock, QObject *parent)
     : QObject(parent)
     , m_line(line)
-    , m_clock(clock ? clock : ChannelClock::system())
+    , m_clock(clock)
 {
     connect(m_line, &SerialLine::dataReceived, this, &CardLink::onData);
     connect(m_line, &SerialLine::closed, this, [this] {
@@ -20,14 +19,9 @@ CardLink::CardLink(SerialLine *line, ChannelClock *clock, QObject *parent)
     });
 }
 
-CardLink *CardLink::instance()
+void CardLink::setClock(Clock *clock)
 {
-    return DeviceHub::instance().card();
-}
-
-void CardLink::setClock(ChannelClock *clock)
-{
-    m_clock = clock ? clock : ChannelClock::system();
+    m_clock = clock;
 }
 
 QString CardLink::statusText(int status)
@@ -65,7 +59,7 @@ void CardLink::start(const QByteArray &frameHex, int replyLength, Callback done)
     m_replyLength = replyLength;
     m_reader.expect(replyLength);
     const quint64 sequence = ++m_sequence;
-    m_clock->callAfter(TimeoutMs, this, [this, sequence] {
+    Clock::orCurrent(m_clock).callAfter(TimeoutMs, this, [this, sequence] {
         if (m_waiting && m_sequence == sequence)
             finish({false, QStringLiteral("超时"), {}});
     });

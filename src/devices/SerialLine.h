@@ -15,9 +15,16 @@ public:
     explicit SerialLine(QObject *parent = nullptr);
     ~SerialLine() override;
 
-    // Opens the port named by a device path or "COMn" (see SerialPortNames). On failure error gets the
-    // system's reason and the line stays closed.
-    bool open(const QString &portText, int baudRate, QString *error = nullptr);
+    enum class OpenFailure { None, Missing, InUse, Other };
+    // Opens the device at devicePath; portText is the name the settings give it ("COM3" or the path), resolved
+    // by the caller (SerialPortNames). On failure error gets the system's reason and the line stays closed.
+    bool open(const QString &portText, const QString &devicePath, int baudRate, QString *error = nullptr);
+    bool open(const QString &devicePath, int baudRate, QString *error = nullptr)
+    {
+        return open(devicePath, devicePath, baudRate, error);
+    }
+    // Why the last open() failed: the device is not there, another program holds it, or something else.
+    OpenFailure openFailure() const { return m_openFailure; }
     void close();
     bool isOpen() const;
     QString portText() const { return m_portText; }
@@ -33,10 +40,12 @@ signals:
 private:
     void onReadyRead();
     void onError(int error);
+    static OpenFailure failureOf(int error, const QString &path);
     bool hungUp() const;
     void lost();
 
     QSerialPort *m_port;
     QString m_portText;
     int m_baudRate = 0;
+    OpenFailure m_openFailure = OpenFailure::None;
 };

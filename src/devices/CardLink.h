@@ -1,20 +1,20 @@
 #pragma once
 
-#include "telephony/CardFrameReader.h"
-#include "telephony/CardTransport.h"
+#include "devices/CardFrameReader.h"
+#include "devices/CardTransport.h"
 
 #include <QObject>
 #include <functional>
 #include <optional>
 
-class ChannelClock;
+class Clock;
 class SerialLine;
 
 // The card reader's exchange on its serial line, frame by frame (CardFrameReader): a reply is the frame
 // that answers the command waited for, a card report is told by its own frame, whether or not a command is
 // waiting. The only reader of the card line: the device start-up, the card windows and the swipe handling
-// all go through it. Lives on the thread of the line; transact() is for other threads and waits for the
-// reply or the time limit.
+// all go through it; the program's link is the device hub's (DeviceHub::card()). Lives on the thread of the line;
+// transact() is for other threads and waits for the reply or the time limit.
 class CardLink : public QObject, public CardTransport
 {
     Q_OBJECT
@@ -22,11 +22,8 @@ public:
     using Callback = std::function<void(const Reply &)>;
     static constexpr int TimeoutMs = 1000;
 
-    explicit CardLink(SerialLine *line, ChannelClock *clock = nullptr, QObject *parent = nullptr);
-    void setClock(ChannelClock *clock);
-
-    // The program's link: the device hub's card line.
-    static CardLink *instance();
+    explicit CardLink(SerialLine *line, Clock *clock = nullptr, QObject *parent = nullptr);
+    void setClock(Clock *clock);
 
     // On the link's thread.
     void start(const QByteArray &frameHex, int replyLength, Callback done);
@@ -45,7 +42,7 @@ private:
     void finish(const Reply &reply);
 
     SerialLine *m_line;
-    ChannelClock *m_clock;
+    Clock *m_clock;
     CardFrameReader m_reader;
     std::optional<Callback> m_waiting;
     int m_replyLength = 0;

@@ -1,10 +1,11 @@
 #include "SerialLine.h"
 
-#include "SerialPortNames.h"
-
 #include <QSerialPort>
 
+#include <QFile>
+
 #include <poll.h>
+#include <unistd.h>
 
 SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
@@ -19,13 +20,14 @@ SerialLine::~SerialLine()
     m_port->close();
 }
 
-bool SerialLine::open(const QString &portText, int baudRate, QString *error)
+bool SerialLine::open(const QString &portText, const QString &path, int baudRate, QString *error)
 {
     close();
-    const QString path = SerialPortNames::devicePath(portText);
+    m_openFailure = OpenFailure::None;
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("端口名称无效");
+        m_openFailure = OpenFailure::Other;
         return false;
     }
     m_port->setPortName(path);
@@ -36,6 +38,7 @@ bool SerialLine::open(const QString &portText, int baudRate, QString *error)
     if (!m_port->open(QIODevice::ReadWrite) || !m_port->setBaudRate(baudRate)) {
         if (error)
             *error = m_port->errorString();
+        m_openFailure = failureOf(m_port->error(), path);
         m_port->close();
         m_port->clearError();
         return false;
@@ -43,6 +46,16 @@ bool SerialLine::open(const QString &portText, int baudRate, QString *error)
     m_portText = portText.trimmed();
     m_baudRate = baudRate;
     return true;
+}
+
+SerialLine::OpenFailure SerialLine::failureOf(int error, const QString &path)
+{
+    if (error == QSerialPort::DeviceNotFoundError)
+        return OpenFailure::Missing;
+    // A port we may read and write yet cannot open is locked or opened exclusively by another program.
+    if (error == QSerialPort::PermissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0)
+        return OpenFailure::InUse;
+    return OpenFailure::Other;
 }
 
 void SerialLine::close()
