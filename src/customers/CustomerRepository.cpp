@@ -454,6 +454,31 @@ CustomerRepository::Note CustomerRepository::loadNote(qint64 noteId)
     return n;
 }
 
+QList<CustomerRepository::NoteLine> CustomerRepository::noteLines(qint64 customId, NoteKind kind)
+{
+    QString sql;
+    switch (kind) {
+    case NoteKind::FollowUp:
+        sql = QStringLiteral("SELECT CHistoryId, recTime, recSubject, recContent FROM S_CustomHistory "
+                             "WHERE recNo <> 'notice' AND recNo <> 'remark' AND customId = ? "
+                             "ORDER BY recTime DESC, CHistoryId DESC");
+        break;
+    case NoteKind::Notice:
+        sql = QStringLiteral("SELECT CHistoryId, nextTime, recSubject, recContent FROM S_CustomHistory "
+                             "WHERE recNo = 'notice' AND customId = ? ORDER BY CHistoryId");
+        break;
+    case NoteKind::Remark:
+        sql = QStringLiteral("SELECT CHistoryId, recTime, recSubject, recContent FROM S_CustomHistory "
+                             "WHERE recNo = 'remark' AND customId = ? ORDER BY recTime DESC, CHistoryId DESC");
+        break;
+    }
+    QList<NoteLine> lines;
+    QSqlQuery q = Sql::exec(sql, {customId});
+    while (q.next())
+        lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return lines;
+}
+
 QString CustomerRepository::nextFollowUpNumber()
 {
     if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomHistory WHERE LENGTH(recNo) = 12")) > 0)

@@ -71,6 +71,15 @@ public:
     static qint64 saveNote(const Note &note);
     // Deletes the rows and their follow-up reminders in one transaction; returns how many went.
     static int removeNotes(const QList<qint64> &noteIds);
+    // The rows of one kind as the editor lists them: follow-ups and memos newest first, special reminders in
+    // the order they were added. time is the stored recTime (nextTime for a special reminder).
+    struct NoteLine {
+        qint64 id = 0;
+        QString time;
+        QString subject;
+        QString content;
+    };
+    static QList<NoteLine> noteLines(qint64 customId, NoteKind kind);
     // The number the next follow-up takes ("0000042"); twelve-character numbers of old databases are reset.
     static QString nextFollowUpNumber();
 

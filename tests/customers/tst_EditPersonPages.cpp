@@ -7,7 +7,9 @@
 #include "app/Session.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/XmlSettings.h"
+#include "customers/CustomerActivityCounts.h"
 #include "customers/CustomerRepository.h"
+#include "customers/MailAccountCheck.h"
 #include "customers/MyFields.h"
 #include "customers/RecipientStaging.h"
 #include "data/Sql.h"
@@ -57,7 +59,12 @@ private slots:
                      {"AlarmDate", QDate(2020, 1, 1)}};
         m_customer = CustomerRepository::save(r).customId;
     }
-    void cleanup() { m_home.reset(); }
+    void cleanup()
+    {
+        MailAccountCheck::install({});
+        CustomerActivityCounts::clear();
+        m_home.reset();
+    }
 
     void notePages_data()
     {
@@ -221,18 +228,51 @@ private slots:
             unsaved.labelClicked("ContactEmail");
             QVERIFY(m_home->prompt().shown("请先保存客户资料！"));
         }
+        // The mail subsystem answers whether an account exists; here the test does.
+        bool anyAccount = false;
+        MailAccountCheck::install([&] { return anyAccount; });
         TFEditPerson w({{"customId", m_customer}});
         w.labelClicked("ContactEmail");
         QVERIFY(m_home->prompt().shown("请先进行邮件设置！"));
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp"), qint64(0));
-        Sql::run("INSERT INTO S_EmailSetup(EmailAddress) VALUES('a@b.cn')");
+        anyAccount = true;
         w.labelClicked("ContactEmail");
+        MailAccountCheck::install({});
         // Staged as this operator's recipient, so the composer of this operator lists it.
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GroupEmailTemp WHERE customId = ? AND " +
                                 RecipientStaging::ownerCondition(),
                             {m_customer, RecipientStaging::owner()}),
                  qint64(1));
         QCOMPARE(RecipientStaging::stagedMailCount(), 1);
+    }
+
+    void activityCountsFromTheirOwners()
+    {
+        CustomerRepository::SaveRequest r;
+        r.customId = m_customer;
+        r.changes = {{"mobileNo", "13900000001"}};
+        CustomerRepository::save(r);
+        QList<QPair<qint64, QString>> asked;
+        CustomerActivityCounts::add(CustomerActivityCounts::SmsSent, [&](qint64 id, const QString &mobile) {
+            asked.append({id, mobile});
+            return qint64(12);
+        });
+        CustomerActivityCounts::add(CustomerActivityCounts::Calls, [](qint64, const QString &) { return qint64(3); });
+        Sql::run("INSERT INTO S_SaleMaster(SaleNo, SaleDate, SaleMoney, CustomID) VALUES('S1', '2024-05-06', 10.4, ?)",
+                 {m_customer});
+        Sql::run("INSERT INTO S_SaleMaster(SaleNo, SaleDate, SaleMoney, CustomID) VALUES('S2', '2024-06-01', 20.2, ?)",
+                 {m_customer});
+        TFEditPerson w({{"customId", m_customer}});
+        QCOMPARE(w.button("BB_smsLog")->text(), QString("已发短信(12条)"));
+        QCOMPARE(w.button("BB_calls")->text(), QString("来去电次数(3次)"));
+        QCOMPARE(w.button("BB_smsIn")->text(), QString("已收短信")); // nobody counts it here
+        QCOMPARE(w.button("BB_sales")->text(), QString("销售记录(2笔31元)"));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.last(), (QPair<qint64, QString>(m_customer, "13900000001")));
+        // The sales page lists the bills newest first.
+        QCOMPARE(w.lowerPages()->tabText(3), QString("销售明细(2)"));
+        QCOMPARE(w.lowerTable(3)->item(0, 0)->text(), QString("S2"));
+        QCOMPARE(w.lowerTable(3)->item(0, 1)->text(), QString("2024-6-1"));
     }
 
     void chatLabels_data()

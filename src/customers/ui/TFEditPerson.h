@@ -1,13 +1,18 @@
 #pragma once
 
-#include "customers/CustomerRepository.h"
+#include "customers/CustomerDraft.h"
+#include "customers/CustomerEditRules.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QUrl>
 #include <QVariantMap>
+#include <memory>
 
+class CustomerFieldBoxes;
+class CustomerNotesPanel;
 class QComboBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,6 +24,11 @@ class QWidget;
 // The customer editor. Opened with {"customId": id} to edit, or with {"nodeId": n, "nodeName": s} (or no
 // arguments: the default category) to add. Accepted when at least one save succeeded; saved(id) tells the
 // owning list which row to re-read.
+//
+// Where its parts live: TFEditPerson.cpp loads, saves and closes; TFEditPersonLayout.cpp builds the window
+// from the CustomerFields table; TFEditPersonFields.cpp runs the field rules and the label commands.
+// CustomerFieldBoxes holds the boxes, CustomerNotesPanel the lower pages. What the rules decide and what a
+// save writes is core: CustomerEditRules and CustomerDraft.
 class TFEditPerson : public QDialog
 {
     Q_OBJECT
@@ -35,7 +45,7 @@ public:
     bool isModified() const;
     QComboBox *categoryBox() const { return m_category; }
     QTabWidget *upperPages() const { return m_upper; }
-    QTabWidget *lowerPages() const { return m_lower; }
+    QTabWidget *lowerPages() const;
     QPushButton *button(const QString &objectName) const;
     QString expiryPrompt() const;
     // The lower pages' grids: 0 follow-ups, 1 special reminders, 2 memos, 3 sales lines, 4 same company.
@@ -77,20 +87,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Kind { Line, Combo, EditCombo, Date, Memo, Number, Money };
-    struct Field {
-        QString column;
-        QString label;
-        Kind kind;
-        QWidget *widget = nullptr;
-        QLabel *labelWidget = nullptr;
-    };
-
+    // Construction, in TFEditPerson.cpp: the upper pages walk CustomerFields; the rest are the extras.
     void buildUi();
-    QWidget *buildPage(const QList<int> &fields);
-    void addField(const QString &column, const QString &label, Kind kind);
+    QTabWidget *buildUpperPages();
+    QWidget *buildBasicPage();
+    QWidget *buildOtherPage();
+    QWidget *buildMemoPage();
+    QWidget *buildMyFieldsPage();
+    QWidget *buildMemberPage();
+    void fillChoices();
+    void connectLabels();
+    QLayout *buildCommands();
+    QLayout *buildLinks();
+    void connectFieldRules();
+    void linkClicked(const QString &name, const QString &window);
+
+    CustomerDraft draft() const;
     void loadRow(const QVariantMap &row);
-    void clearMarks();
+    void showLunar(const QString &solar);
     void applyRights();
     void applyCardKind();
     void refreshLowerPages();
@@ -101,7 +115,7 @@ private:
     bool closeQuestion();
     void storeFaceNum();
 
-    // Field rules on leaving a box.
+    // Field rules on leaving a box (CustomerEditRules decides, these ask and fill in).
     void mobileLeft();
     void nameLeft();
     void telephoneLeft();
@@ -111,24 +125,25 @@ private:
     void cityLeft();
     void areaCodeLeft();
     void companyLeft();
+    void expiryLeft();
+    void applyOffers(const QList<CustomerEditRules::Offer> &offers);
     void showDuplicates(const QList<qint64> &ids);
-    void applyMyFields();
     void showPhoto();
     void editListFile(const QString &column, const char *file, const QString &title);
     // Re-reads columns another window changed, where the user has not typed over them.
     void syncFromDb(const QStringList &columns);
 
-    QList<Field> m_fields;
-    QHash<QString, int> m_byColumn;
-    QHash<QString, QString> m_loaded; // column -> text as loaded (lower-case keys)
+    static inline const QString kNoCategory = QStringLiteral("请选择目录");
+
+    std::unique_ptr<CustomerFieldBoxes> m_boxes;
+    CustomerDraft m_loaded;
+    QString m_cardNumber; // MyField12 as loaded; no editor field, it decides whether "注销卡" applies
+    CustomerDraft::Marks m_marks;
     qint64 m_customId = 0;
     qint64 m_nodeId = 0;
+    bool m_everLoaded = false;
     bool m_anySaved = false;
     bool m_closing = false;
-    bool m_mobileChanged = false;
-    bool m_telChanged = false;
-    bool m_birthChanged = false;
-    bool m_expiryChanged = false;
     bool m_inLookup = false;
     QString m_lastMobile;
     QString m_lastCompany;
@@ -143,12 +158,7 @@ private:
     QComboBox *m_lunarDay = nullptr;
     QLabel *m_expiry = nullptr;
     QTabWidget *m_upper = nullptr;
-    QTabWidget *m_lower = nullptr;
-    QTableWidget *m_follow = nullptr;
-    QTableWidget *m_notice = nullptr;
-    QTableWidget *m_remark = nullptr;
-    QTableWidget *m_sales = nullptr;
-    QTableWidget *m_sameCompany = nullptr;
+    CustomerNotesPanel *m_notes = nullptr;
     QLabel *m_photo = nullptr;
     QHash<QString, QPushButton *> m_buttons;
 };

@@ -11,13 +11,13 @@
 #include "customers/CustomerListQuery.h"
 #include "customers/CustomerRepository.h"
 #include "customers/CustomerRowRules.h"
+#include "customers/MailAccountCheck.h"
 #include "customers/MyFields.h"
 #include "customers/RecipientStaging.h"
 #include "customers/RowRuleCounter.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
-#include "data/Sql.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -404,7 +404,7 @@ void TFSearchPerson::BB_emailClick()
 {
     const QList<qint64> ids = selectedIds();
     try {
-        if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSetup")) == 0) {
+        if (!MailAccountCheck::anyAccount()) {
             Prompt::warning(QStringLiteral("请先进行邮件设置！"));
             return;
         }
