@@ -16,12 +16,6 @@
 
 #include "calls/ui/CallsWindows.h"
 
-// Customer activity counts and the mail-account check (customers/CustomerActivityCounts.h,
-// customers/MailAccountCheck.h), filled by the subsystems that own those tables.
-#include "calls/CallCustomerCounts.h"
-#include "mail/MailCustomerHooks.h"
-#include "telephony/SmsCustomerCounts.h"
-
 void registerAllWindows()
 {
     registerTelephonyWindows();
@@ -31,9 +25,4 @@ void registerAllWindows()
     registerCardsWindows();
     registerSearchWindows();
     registerCallsWindows();
-
-    // The customer editor's counts and the mail-account check, registered with the windows that show them.
-    registerSmsCustomerCounts();
-    registerCallCustomerCounts();
-    registerMailCustomerHooks();
 }

@@ -1,4 +1,5 @@
 #include "CardCommit.h"
+#include "common/Clock.h"
 
 #include "cards/CardBlocks.h"
 #include "cards/CardReader.h"
@@ -11,7 +12,7 @@ Result apply(CardReader &reader, const CardLedger::Change &change, const QString
     const auto value = CardBlocks::encodeValue(change.newFen, change.newUses);
     if (!value)
         return {false, QStringLiteral("金额或次数不能小于零。")};
-    const QDateTime when = change.when.isValid() ? change.when : QDateTime::currentDateTime();
+    const QDateTime when = change.when.isValid() ? change.when : Clock::current().now();
     QString error;
     if (!reader.writeValue(info, *value, when, &error))
         return {false, error};

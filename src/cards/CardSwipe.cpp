@@ -1,4 +1,5 @@
 #include "CardSwipe.h"
+#include "common/Clock.h"
 
 #include "cards/CardBlocks.h"
 #include "cards/CardCommit.h"
@@ -17,7 +18,7 @@ CardSwipe::CardSwipe(CardReader *reader, std::function<QDate()> today)
     , m_today(std::move(today))
 {
     if (!m_today)
-        m_today = [] { return QDate::currentDate(); };
+        m_today = [] { return Clock::current().today(); };
 }
 
 CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)

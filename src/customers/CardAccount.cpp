@@ -1,4 +1,5 @@
 #include "CardAccount.h"
+#include "common/Clock.h"
 
 #include "common/Dates.h"
 #include "common/Money.h"
@@ -143,7 +144,7 @@ void apply(const Change &c)
     if (!record.found)
         throw DbError(QStringLiteral("客户不存在。"));
     const QString time =
-        (c.when.isValid() ? c.when : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        (c.when.isValid() ? c.when : Clock::current().now()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     int changed;
     int oldKind = -1, newKind = -1;
     if (c.flag == Cancelled) {
@@ -203,7 +204,7 @@ bool logEdit(qint64 customId, const QVariantMap &beforeRow, const QVariantMap &a
 {
     const Items before = itemsOf(beforeRow), after = itemsOf(afterRow);
     QStringList cols{QStringLiteral("LogFlag"), QStringLiteral("LogTime"), QStringLiteral("CustomID")};
-    QVariantList values{Edited, Dates::toStorage(QDateTime::currentDateTime()), customId};
+    QVariantList values{Edited, Dates::toStorage(Clock::current().now()), customId};
     auto add = [&](const char *oldCol, const char *newCol, const QVariant &o, const QVariant &n) {
         cols << QLatin1String(oldCol) << QLatin1String(newCol);
         values << o << n;

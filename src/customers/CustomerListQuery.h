@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Clock.h"
 #include "data/PagedQueryModel.h"
 
 #include <QDate>
@@ -16,6 +17,6 @@ void setup(PagedQueryModel &model);
 // Customers of the given categories (empty: all), optionally only those not contacted for more than
 // days days (ignored when days < 1).
 void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int notContactedDays = 0,
-               const QDate &today = QDate::currentDate());
+               const QDate &today = Clock::current().today());
 
 } // namespace CustomerListQuery

@@ -1,4 +1,5 @@
 #include "CustomerRepository.h"
+#include "common/Clock.h"
 
 #include "common/Dates.h"
 #include "common/Money.h"
@@ -141,7 +142,7 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
 
     if (isNew) {
         if (!has("curDate"))
-            set("curDate", QDate::currentDate());
+            set("curDate", Clock::current().today());
         for (const char *c : {"userDefField3", "postCode"})
             if (!has(c))
                 set(c, QString());
@@ -157,7 +158,7 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
     };
     if (dateText(valueOf("AlarmDate")).isEmpty()) {
         const QString cur = dateText(valueOf("curDate"));
-        set("AlarmDate", cur.isEmpty() ? QVariant(QDate::currentDate()) : QVariant(cur));
+        set("AlarmDate", cur.isEmpty() ? QVariant(Clock::current().today()) : QVariant(cur));
     }
 
     QStringList cols;
@@ -217,7 +218,7 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
     result.cardLogged = CardAccount::logEdit(id, before, after);
 
     if (request.birthdayReminderChanged)
-        ReminderSink::current().DoMyEvent(CustomerReminders::birthday(id, after, QDate::currentDate()));
+        ReminderSink::current().DoMyEvent(CustomerReminders::birthday(id, after, Clock::current().today()));
     if (request.expiryChanged)
         ReminderSink::current().DoMyEvent(CustomerReminders::serviceExpiry(id, after));
 
@@ -498,7 +499,7 @@ qint64 CustomerRepository::saveNote(const Note &note)
         throw DbError(QStringLiteral("customer %1 does not exist").arg(note.customId));
     Transaction tx;
     qint64 id = note.id;
-    const QDateTime when = note.recTime.isValid() ? note.recTime : QDateTime(QDate::currentDate(), QTime(0, 0));
+    const QDateTime when = note.recTime.isValid() ? note.recTime : QDateTime(Clock::current().today(), QTime(0, 0));
     const QVariantList values{note.customId,   Dates::toStorage(when), note.whoDo,  note.subject,
                               note.howDo,      note.content,           note.isDone, storedTime(note.nextTime),
                               note.nextContent};

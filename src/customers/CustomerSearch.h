@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "common/Clock.h"
 #include "data/Db.h"
 
 class PagedQueryModel;
@@ -47,7 +48,7 @@ public:
         Only only = Only::All;
         int notContactedDays = 0; // the days limit for Only::NotContacted (no narrowing below 1)
         bool onlyExpired = false; // endDate before today (replaces everything else, as its label does)
-        QDate today = QDate::currentDate();
+        QDate today = Clock::current().today();
 
         void set(Text field, const QString &value) { texts.append({field, value}); }
         bool isEmpty() const;

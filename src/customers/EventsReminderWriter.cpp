@@ -1,4 +1,5 @@
 #include "EventsReminderWriter.h"
+#include "common/Clock.h"
 
 #include "common/Dates.h"
 #include "data/Sql.h"
@@ -62,7 +63,7 @@ void EventsReminderWriter::DoMyEvent(const ReminderEvent &e)
     const bool yearly = e.kind == QLatin1String("2") || e.kind == QLatin1String("5");
     const bool allDay = e.kind != QLatin1String("1") || (e.start.time().hour() == 0 && e.start.time().minute() == 0);
     const QString rangeEnd =
-        yearly ? Dates::toStorage(QDateTime(QDate(QDate::currentDate().year() + 30, 12, 30), {})) : zeroDate();
+        yearly ? Dates::toStorage(QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), {})) : zeroDate();
     Sql::run(
         QStringLiteral("INSERT INTO Events(RecordID, StartTime, EndTime, ResourceID, Description, Notes, Category, "
                        "AllDayEvent, DingPath, AlarmSet, AlarmAdvance, AlarmAdvanceType, SnoozeTime, RepeatCode, "

@@ -2,10 +2,13 @@
 
 #include "app/DashboardCounters.h"
 #include "calls/CallCounters.h"
+#include "calls/CallCustomerCounts.h"
 #include "customers/CustomerCounters.h"
 #include "mail/MailCounters.h"
+#include "mail/MailCustomerHooks.h"
 #include "shell/SalesCounters.h"
 #include "telephony/SmsCounters.h"
+#include "telephony/SmsCustomerCounts.h"
 
 void registerCoreModules()
 {
@@ -15,4 +18,10 @@ void registerCoreModules()
     registerCallCounters(counters);
     registerMailCounters(counters);
     registerSalesCounters(counters);
+
+    // What the customer editor shows of other subsystems' tables: its activity counts and whether a mail
+    // account exists.
+    registerSmsCustomerCounts();
+    registerCallCustomerCounts();
+    registerMailCustomerHooks();
 }

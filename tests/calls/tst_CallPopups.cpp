@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -206,6 +207,19 @@ void tst_CallPopups::severalCustomersOpenTheSearch()
 void tst_CallPopups::strangerWithoutNewRecordOnlyLogsAndSearchesTheWeb()
 {
     m_state.isShowTel = true;
+    // The local origin is told before the number goes to the web site.
+    QStringList memoAtSearch;
+    QStringList memo;
+    const auto listening =
+        connect(m_service, &IncomingCallService::memo, this, [&memo](const QString &line) { memo << line; });
+    m_popups->setUrlOpener([this, &memo, &memoAtSearch](const QUrl &url) {
+        memoAtSearch = memo;
+        m_urls << url;
+    });
+    const auto restore = qScopeGuard([this, listening] {
+        disconnect(listening);
+        m_popups->setUrlOpener([this](const QUrl &url) { m_urls << url; });
+    });
     m_box->ring();
     m_box->number("051287654321");
     QVERIFY(m_handled->wait(5000));
@@ -215,6 +229,8 @@ void tst_CallPopups::strangerWithoutNewRecordOnlyLogsAndSearchesTheWeb()
     QCOMPARE(m_urls.first().path(), QStringLiteral("/search"));
     QCOMPARE(QUrlQuery(m_urls.first()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
              QStringLiteral("0512 87654321"));
+    QVERIFY2(memoAtSearch.filter(QStringLiteral("陌生来电")).join(QString()).contains(QStringLiteral("苏州")),
+             qPrintable(memoAtSearch.join(QLatin1Char('|'))));
 
     // Pop-ups come in the order of the calls: the next call's editor is the first window shown.
     m_phone->clip("13912345678", 129);

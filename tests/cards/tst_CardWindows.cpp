@@ -19,8 +19,8 @@
 #include "customers/CardAccount.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
-#include "shell/ui/TFMainFrm.h"
 #include "devices/CardLink.h"
+#include "shell/ui/TFMainFrm.h"
 #include "telephony/DeviceHub.h"
 
 #include <QCheckBox>

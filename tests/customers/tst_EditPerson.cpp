@@ -293,6 +293,9 @@ private slots:
         });
         TFEditPerson w({{"customId", id}});
         QVERIFY(w.button("BB_cancelCard")->isEnabled());
+        auto *cardNumber = w.findChild<QLineEdit *>("cardNumber");
+        QVERIFY(cardNumber && cardNumber->isReadOnly());
+        QCOMPARE(cardNumber->text(), QString("1A2B3C4D"));
         m_home->prompt().plan({Prompt::No});
         w.button("BB_cancelCard")->click();
         QVERIFY(opened.isEmpty());
@@ -304,6 +307,7 @@ private slots:
         QCOMPARE(opened.value("customId").toLongLong(), id);
         // The record shows the card window's result, so a later save cannot put the old balance back.
         QCOMPARE(w.text("RemainMoney"), QString("0.00"));
+        QCOMPARE(cardNumber->text(), QString());
         QVERIFY(!w.button("BB_cancelCard")->isEnabled());
         WindowRegistry::setOpener({});
     }

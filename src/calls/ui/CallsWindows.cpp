@@ -1,6 +1,7 @@
 #include "CallsWindows.h"
 
 #include "IncomingCallPopups.h"
+#include "app/ComSettings.h"
 
 #include "app/ShellServices.h"
 #include "calls/IncomingCallService.h"
@@ -25,6 +26,7 @@ void registerCallsWindows()
             return;
         DeviceHub &hub = DeviceHub::instance();
         g_service = new IncomingCallService(hub.phone(), hub.callerId(), QCoreApplication::instance());
+        g_service->setWebSearchSite(ComSettings::webSearchSiteSetting());
         QObject::connect(g_service, &IncomingCallService::memo, &hub, &DeviceHub::emitLog);
         QObject::connect(g_service, &IncomingCallService::testLine, &hub, &DeviceHub::showTestLine);
         new IncomingCallPopups(g_service, g_service);

@@ -4,6 +4,7 @@
 
 #include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
+#include "common/CityTable.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "data/DbError.h"
@@ -123,14 +124,24 @@ bool IncomingCallPopups::isScreenLocked()
     return locked && locked();
 }
 
+QString IncomingCallPopups::localOrigin(const PhoneNumber::Parts &parts)
+{
+    if (parts.kind == PhoneNumber::Kind::Mobile)
+        return QStringLiteral("手机，") + PhoneNumber::carrier(parts.searchKey);
+    if (!parts.areaCode.isEmpty()) {
+        if (const auto city = CityTable::shipped().byAreaCode(parts.areaCode))
+            return city->province + city->name + QStringLiteral("，区号") + parts.areaCode;
+        return QStringLiteral("区号") + parts.areaCode;
+    }
+    return QStringLiteral("本地电话");
+}
+
 void IncomingCallPopups::showCall(const IncomingCall &call)
 {
-    if (!call.webSearchUrl.isEmpty()) {
-        // Only web addresses leave the program.
-        const QUrl url(call.webSearchUrl, QUrl::StrictMode);
-        if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-            m_openUrl(url);
-    }
+    // What the program knows locally comes first; the web search, which sends the number to the chosen site,
+    // only after it.
+    if (!call.webSearchUrl.isEmpty())
+        emit m_service->memo(QStringLiteral("陌生来电 %1：%2").arg(call.rawNumber, localOrigin(call.parts)));
     switch (call.action) {
     case IncomingCall::Action::OpenCustomer:
         openEditor(call, call.customId);
@@ -143,6 +154,12 @@ void IncomingCallPopups::showCall(const IncomingCall &call)
         break;
     case IncomingCall::Action::None:
         break;
+    }
+    if (!call.webSearchUrl.isEmpty()) {
+        // Only web addresses leave the program.
+        const QUrl url(call.webSearchUrl, QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            m_openUrl(url);
     }
 }
 

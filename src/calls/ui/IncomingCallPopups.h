@@ -31,6 +31,9 @@ public:
     // The carrier a new record gets for a caller's mobile number; empty when no rule knows the prefix.
     static QString carrierOf(const QString &mobile);
     static bool isScreenLocked();
+    // Where a number comes from as the local tables tell it (carrier, or province, city and area code), shown
+    // before the web search of a stranger.
+    static QString localOrigin(const PhoneNumber::Parts &parts);
 
 public slots:
     void showCall(const IncomingCall &call);

@@ -1,4 +1,5 @@
 #include "TFCardLogQuery.h"
+#include "common/Clock.h"
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/GridExport.h"
@@ -40,9 +41,9 @@ TFCardLogQuery::TFCardLogQuery(const QVariantMap &args, QWidget *parent)
     setWindowTitle(QStringLiteral("会员日志查询"));
     m_customId = args.value(QStringLiteral("customId")).toLongLong();
     m_useFrom = new QCheckBox(QStringLiteral("从"), this);
-    m_from = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    m_from = new QDateEdit(Clock::current().today().addMonths(-1), this);
     m_useTo = new QCheckBox(QStringLiteral("到"), this);
-    m_to = new QDateEdit(QDate::currentDate(), this);
+    m_to = new QDateEdit(Clock::current().today(), this);
     for (QDateEdit *e : {m_from, m_to}) {
         e->setDisplayFormat(QStringLiteral("yyyy-M-d"));
         e->setCalendarPopup(true);

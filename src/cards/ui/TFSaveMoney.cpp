@@ -1,4 +1,5 @@
 #include "TFSaveMoney.h"
+#include "common/Clock.h"
 
 #include "app/CompanyInfo.h"
 #include "cards/CardDesk.h"
@@ -67,11 +68,11 @@ TFSaveMoney::TFSaveMoney(const QVariantMap &args, QWidget *parent)
     m_addMoney->setObjectName(QStringLiteral("EditSaveMoney"));
     m_addUses = new QLineEdit(this);
     m_addUses->setObjectName(QStringLiteral("EditSaveCount"));
-    m_topUpDate = new QDateEdit(QDate::currentDate(), this);
+    m_topUpDate = new QDateEdit(Clock::current().today(), this);
     m_topUpDate->setObjectName(QStringLiteral("DateSave"));
     m_topUpDate->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     m_topUpDate->setCalendarPopup(true);
-    m_expiry = new QDateEdit(QDate::currentDate().addYears(1), this);
+    m_expiry = new QDateEdit(Clock::current().today().addYears(1), this);
     m_expiry->setObjectName(QStringLiteral("DateExpired"));
     m_expiry->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     m_expiry->setCalendarPopup(true);
@@ -257,7 +258,7 @@ void TFSaveMoney::cancelCard()
         Prompt::warning(r.error);
         return;
     }
-    m_done = CardTopUp::Plan{QDate::currentDate(), std::nullopt, -m_check->cardFen, -m_check->cardUses};
+    m_done = CardTopUp::Plan{Clock::current().today(), std::nullopt, -m_check->cardFen, -m_check->cardUses};
     m_customer.cardNo.clear();
     m_cardNo->clear();
     Prompt::info(QStringLiteral("会员卡注销完成。"));

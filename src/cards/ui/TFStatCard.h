@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Clock.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -20,7 +22,7 @@ public:
     QDateEdit *toEdit() const { return m_to; }
     QCheckBox *fromBox() const { return m_useFrom; }
     // today, week, month, year, then the previous day, week, month, year
-    void setQuickRange(int index, const QDate &today = QDate::currentDate());
+    void setQuickRange(int index, const QDate &today = Clock::current().today());
 
 public slots:
     void BB_statClick();

@@ -1,4 +1,5 @@
 #include "CustomerNoteDialog.h"
+#include "common/Clock.h"
 
 #include "app/Session.h"
 #include "common/Dates.h"
@@ -47,7 +48,7 @@ CustomerNoteDialog::CustomerNoteDialog(qint64 customId, CustomerRepository::Note
 {
     m_note.customId = customId;
     m_note.kind = kind;
-    m_note.recTime = QDateTime(QDate::currentDate(), QTime(0, 0));
+    m_note.recTime = QDateTime(Clock::current().today(), QTime(0, 0));
     m_note.whoDo = Session::userName();
     m_note.isDone = true;
     build();

@@ -1,8 +1,10 @@
 #include "TFEditPerson.h"
+#include "common/Clock.h"
 
 #include "CustomerFieldBoxes.h"
 #include "CustomerNotesPanel.h"
 
+#include "app/ComSettings.h"
 #include "app/CounterRefresh.h"
 #include "app/Session.h"
 #include "app/ui/WindowRegistry.h"
@@ -34,7 +36,7 @@ TFEditPerson::TFEditPerson(const QVariantMap &args, QWidget *parent)
 {
     setObjectName(QStringLiteral("TFEditPerson"));
     buildUi();
-    m_faceNum = DataModule::instance().comSetup(QStringLiteral("faceNum")).toInt();
+    m_faceNum = ComSettings::fromDataModule().customerPage;
     if (m_faceNum >= 0 && m_faceNum < m_notes->count())
         m_notes->setCurrentIndex(m_faceNum);
     if (args.contains(QStringLiteral("customId"))) {
@@ -138,6 +140,7 @@ void TFEditPerson::loadRow(const QVariantMap &row)
     for (auto it = row.begin(); it != row.end(); ++it)
         if (it.key().compare(QLatin1String("MyField12"), Qt::CaseInsensitive) == 0)
             m_cardNumber = it.value().toString().trimmed();
+    m_cardNoBox->setText(m_cardNumber);
     m_lastMobile = m_loaded.mobile;
     m_lastCompany = m_loaded.company;
     showPhoto();
@@ -186,7 +189,7 @@ void TFEditPerson::BB_appendClick()
     setWindowTitle(QStringLiteral("添加客户"));
     loadRow({});
     // What a new record starts with counts as loaded, so that only the user's typing marks it changed.
-    setText(QStringLiteral("curDate"), Dates::display(QDate::currentDate()));
+    setText(QStringLiteral("curDate"), Dates::display(Clock::current().today()));
     setText(QStringLiteral("CustomWork"), Session::userName());
     setText(QStringLiteral("customType"), CustomerTypes::first());
     m_loaded = draft();
@@ -195,6 +198,7 @@ void TFEditPerson::BB_appendClick()
     m_notes->showCustomer(0);
     m_notes->showSameCompany(QString(), 0);
     m_expiry->clear();
+    m_cardNoBox->clear();
     applyRights();
 }
 
@@ -394,7 +398,7 @@ void TFEditPerson::storeFaceNum()
     if (page == m_faceNum)
         return;
     try {
-        Sql::run(QStringLiteral("UPDATE S_ComSetup SET faceNum = ?"), {page});
+        ComSettings::saveCustomerPage(page);
         m_faceNum = page;
     } catch (const DbError &) {
         // Only a preference.

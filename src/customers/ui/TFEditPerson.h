@@ -157,6 +157,7 @@ private:
     QComboBox *m_lunarMonth = nullptr;
     QComboBox *m_lunarDay = nullptr;
     QLabel *m_expiry = nullptr;
+    QLineEdit *m_cardNoBox = nullptr;
     QTabWidget *m_upper = nullptr;
     CustomerNotesPanel *m_notes = nullptr;
     QLabel *m_photo = nullptr;

@@ -142,8 +142,15 @@ QWidget *TFEditPerson::buildMemberPage()
 {
     QWidget *page = m_boxes->buildPage(Page::Member, this);
     QGridLayout *grid = CustomerFieldBoxes::grid(page);
+    // The card number is written only by the card windows; the editor shows it.
+    m_cardNoBox = new QLineEdit(page);
+    m_cardNoBox->setObjectName(QStringLiteral("cardNumber"));
+    m_cardNoBox->setReadOnly(true);
+    int row = grid->rowCount();
+    grid->addWidget(new QLabel(QStringLiteral("会员卡号"), page), row, 0);
+    grid->addWidget(m_cardNoBox, row, 1);
     m_expiry = new QLabel(page);
-    const int row = grid->rowCount();
+    ++row;
     grid->addWidget(m_expiry, row, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("提示：此密码仅对会员卡类型为“销售时手动扣卡金额和次数”有效，\n"
                                               "不设置则扣款时不需要输入密码验证。"),

@@ -1,4 +1,5 @@
 #include "TFManPerson.h"
+#include "common/Clock.h"
 
 #include "CategoryTreeWidget.h"
 #include "CustomerMove.h"
@@ -118,7 +119,7 @@ TFManPerson::TFManPerson(QWidget *parent)
 
     // The grid.
     CustomerListQuery::setup(*m_model);
-    m_rules = CustomerRowRules::attach(*m_model, 0, QDate::currentDate());
+    m_rules = CustomerRowRules::attach(*m_model, 0, Clock::current().today());
     m_counter = new RowRuleCounter(this);
     connect(m_counter, &RowRuleCounter::counted, this, [this](const CustomerRowRules::Counts &counts) {
         m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(counts.sharedMobile));
@@ -199,7 +200,7 @@ void TFManPerson::selectCategory(qint64 id)
 
 void TFManPerson::recount()
 {
-    m_rules->setDays(m_daysLimit, QDate::currentDate());
+    m_rules->setDays(m_daysLimit, Clock::current().today());
     m_rules->clear();
     m_model->refreshRows();
     startCounting();
@@ -212,7 +213,7 @@ bool TFManPerson::countsPending() const
 
 void TFManPerson::startCounting()
 {
-    m_counter->start(m_daysLimit, QDate::currentDate());
+    m_counter->start(m_daysLimit, Clock::current().today());
 }
 
 void TFManPerson::openGrid(bool onlyNotContacted)

@@ -1,4 +1,5 @@
 #include "TFSearchPerson.h"
+#include "common/Clock.h"
 
 #include "CustomerMove.h"
 #include "TFDefaultCol.h"
@@ -73,8 +74,8 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     , m_sex(new QComboBox(this))
     , m_fromTick(new QCheckBox(QStringLiteral("登记日期自"), this))
     , m_toTick(new QCheckBox(QStringLiteral("至"), this))
-    , m_from(new QDateEdit(QDate::currentDate(), this))
-    , m_to(new QDateEdit(QDate::currentDate(), this))
+    , m_from(new QDateEdit(Clock::current().today(), this))
+    , m_to(new QDateEdit(Clock::current().today(), this))
     , m_grid(new DataGrid(this))
     , m_model(new PagedQueryModel(this))
     , m_count(new QLabel(this))
@@ -152,7 +153,7 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
     layout->addLayout(status);
 
     CustomerListQuery::setup(*m_model);
-    m_rules = CustomerRowRules::attach(*m_model, 0, QDate::currentDate());
+    m_rules = CustomerRowRules::attach(*m_model, 0, Clock::current().today());
     m_counter = new RowRuleCounter(this);
     connect(m_counter, &RowRuleCounter::counted, this, [this](const CustomerRowRules::Counts &counts) {
         m_sharedLabel->setText(QStringLiteral("红色标识为手机号码重复的客户(%1)").arg(counts.sharedMobile));
@@ -266,7 +267,7 @@ CustomerSearch::Criteria TFSearchPerson::criteria() const
 
 void TFSearchPerson::recolour()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::current().today();
     m_greenLabel->setText(m_daysLimit >= 1 ? QStringLiteral("绿色标识为超过%1天没联系的客户").arg(m_daysLimit)
                                            : QString());
     m_rules->setDays(m_daysLimit, today);

@@ -1,4 +1,5 @@
 #include "shell/ui/DashboardPanel.h"
+#include "common/Clock.h"
 
 #include "app/ui/IconPainter.h"
 #include "data/DbError.h"
@@ -34,7 +35,7 @@ const char *const kTotalLine2[] = {"mail", "sms"};
 
 DashboardPanel::DashboardPanel(QWidget *parent)
     : QFrame(parent)
-    , m_now([] { return QDateTime::currentDateTime(); })
+    , m_now([] { return Clock::current().now(); })
 {
     setObjectName(QStringLiteral("dashboard"));
     auto *box = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "shell/ui/TFMainFrm.h"
+#include "common/Clock.h"
 
 #include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
@@ -96,7 +97,7 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TFMainFrm"));
-    m_now = [] { return QDateTime::currentDateTime(); };
+    m_now = [] { return Clock::current().now(); };
     setWindowIcon(IconPainter::appIcon());
 
     buildCommands();
