@@ -38,7 +38,7 @@ private:
     static ComSettings closedSettings();
 
     TestHome *m_home = nullptr;
-    ScaledClock m_clock{0.02};
+    ScaledClock m_clock{0.02, 1000}; // a simulated device answers well within a second, even on a busy machine
     QStringList m_log;
 };
 

@@ -245,7 +245,7 @@ void tst_SmsSender::sendsWholeTextInParts()
     QCOMPARE(joined, text);
     QCOMPARE(logRows(), QStringList{QStringLiteral("是 ") + number + QLatin1Char(' ') + text});
     QCOMPARE(SmsQueue::count(), 0);
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = m_clock.today().toString(Qt::ISODate); // the day on the sender's clock
     QCOMPARE(Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo WHERE mobileNo = ?"), {number})
                  .toString()
                  .left(10),

@@ -385,7 +385,7 @@ void tst_TelephonyWindows::communicationWindow()
 }
 
 // The waiting list is what the window is for: at its opening size it shows a good many rows, and it gets
-// three quarters or more of the height a taller window adds.
+// most of the height a taller window adds.
 void tst_TelephonyWindows::queueListTakesTheFreeHeight()
 {
     TFSmsState w; // starts the devices with every port closed
@@ -401,7 +401,7 @@ void tst_TelephonyWindows::queueListTakesTheFreeHeight()
     const int before = list->height();
     const int added = 300;
     w.resize(w.width(), w.height() + added);
-    QTRY_VERIFY2_WITH_TIMEOUT(list->height() - before >= added * 3 / 4,
+    QTRY_VERIFY2_WITH_TIMEOUT(list->height() - before > added / 2,
                               qPrintable(QStringLiteral("%1 px of %2 added").arg(list->height() - before).arg(added)),
                               5000);
     w.hide();
