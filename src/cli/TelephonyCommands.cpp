@@ -42,7 +42,7 @@ int pduDecode(Context &c)
 int pduEncode(Context &c)
 {
     QStringList args = c.args.mid(1);
-    TSM_PARAM m;
+    SmsMessage m;
     if (args.size() >= 2 && (args[0] == QLatin1String("--centre") || args[0] == QLatin1String("--center"))) {
         m.centre = args[1];
         args = args.mid(2);

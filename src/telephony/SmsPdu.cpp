@@ -262,7 +262,7 @@ std::optional<int> cmglPduLength(QStringView headerLine)
     return n;
 }
 
-Submit encodeSubmitPdu(const TSM_PARAM &message, int reference, int part, int count)
+Submit encodeSubmitPdu(const SmsMessage &message, int reference, int part, int count)
 {
     Submit s;
     auto failed = [&s](const char *text) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/TSM_PARAM.h"
+#include "telephony/SmsMessage.h"
 
 #include <QString>
 #include <QStringView>
@@ -11,7 +11,7 @@
 // past its end. The UCS2 text helpers live in Ucs2Text.h, the 7-bit alphabet in Gsm7Alphabet.h.
 //
 // Sending one part:
-//     TSM_PARAM m;
+//     SmsMessage m;
 //     m.centre = centreDigits; m.number = "13812345678"; m.text = partText;   // m.coding empty: chosen
 //     const SmsPdu::Submit s = SmsPdu::encodeSubmitPdu(m, reference, k, count);  // reference 0: single
 //     if (!s.ok) ... s.error
@@ -48,12 +48,12 @@ struct Submit {
 // independent messages (first octet "11"). The user data must fit: 160 septets 7-bit (an extension
 // character takes two: Gsm7Alphabet::septetCount), 140 octets UCS2 including the header (70 characters,
 // 67 in a part); a longer text is refused, never cut.
-Submit encodeSubmitPdu(const TSM_PARAM &message, int reference = 0, int part = 1, int count = 1);
+Submit encodeSubmitPdu(const SmsMessage &message, int reference = 0, int part = 1, int count = 1);
 
 struct Deliver {
     bool ok = false;
     QString error;
-    TSM_PARAM message; // number, coding, time and text; centre is left empty
+    SmsMessage message; // number, coding, time and text; centre is left empty
     // Concatenation header of a part of a split message (8- or 16-bit reference, which may be 0);
     // count is 0 for a whole message.
     int reference = 0;

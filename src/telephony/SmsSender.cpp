@@ -262,7 +262,7 @@ SmsSender::PartResult SmsSender::sendMessage(const QString &number, const QStrin
 SmsSender::PartResult SmsSender::sendPdu(const QString &number, const QString &text, int part, int count, int reference,
                                          QString *why)
 {
-    TSM_PARAM m;
+    SmsMessage m;
     m.centre = m_centre;
     m.number = number;
     m.text = text;

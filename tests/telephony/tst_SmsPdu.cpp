@@ -341,7 +341,7 @@ void tst_SmsPdu::encodeSubmit()
     QFETCH(QString, pdu);
     QFETCH(QString, codingUsed);
 
-    TSM_PARAM m;
+    SmsMessage m;
     m.centre = centre;
     m.number = number;
     m.coding = coding;
@@ -411,7 +411,7 @@ void tst_SmsPdu::encodeSubmitRejects()
     QFETCH(QString, text);
     QFETCH(QList<int>, concat);
 
-    TSM_PARAM m;
+    SmsMessage m;
     m.centre = centre;
     m.number = number;
     m.coding = coding;
@@ -566,7 +566,7 @@ void tst_SmsPdu::independentDecoderReadsWhatWeEncode()
     };
     QJsonArray pdus;
     for (const Case &c : cases) {
-        TSM_PARAM m;
+        SmsMessage m;
         m.centre = QStringLiteral("8613800100500");
         m.number = c.number;
         m.text = c.text;

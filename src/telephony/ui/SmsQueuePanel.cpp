@@ -58,12 +58,12 @@ SmsQueuePanel::SmsQueuePanel(QWidget *parent)
     connect(this, &SmsQueuePanel::waitingCountChanged, this, [] { CounterRefresh::request(CounterRefresh::Sms); });
     connect(this, &SmsQueuePanel::dashboardRefresh, this, [] { CounterRefresh::request(CounterRefresh::Sms); });
     const SmsQueuePacing pacing = SmsQueuePacing::load(AppHome::filePath(SmsQueuePacing::fileName()));
-    edtTotalCount->setText(pacing.totalCount);
-    edtWaitMin->setText(pacing.waitMin);
-    edtInterval->setText(pacing.interval);
-    for (QLineEdit *e : {edtTotalCount, edtWaitMin, edtInterval})
+    m_totalCountEdit->setText(pacing.totalCount);
+    m_waitMinEdit->setText(pacing.waitMin);
+    m_intervalEdit->setText(pacing.interval);
+    for (QLineEdit *e : {m_totalCountEdit, m_waitMinEdit, m_intervalEdit})
         connect(e, &QLineEdit::textEdited, this, [this] { m_pacingChanged = true; });
-    connect(edtInterval, &QLineEdit::textChanged, this, &SmsQueuePanel::stat_rec);
+    connect(m_intervalEdit, &QLineEdit::textChanged, this, &SmsQueuePanel::updateEstimate);
     connect(&SmsQueue::Notifier::instance(), &SmsQueue::Notifier::queueChanged, this, [this] {
         if (!isSending())
             refreshGrid();
@@ -84,9 +84,9 @@ SmsQueuePanel::~SmsQueuePanel()
     }
     if (m_pacingChanged) {
         SmsQueuePacing p;
-        p.totalCount = edtTotalCount->text();
-        p.waitMin = edtWaitMin->text();
-        p.interval = edtInterval->text();
+        p.totalCount = m_totalCountEdit->text();
+        p.waitMin = m_waitMinEdit->text();
+        p.interval = m_intervalEdit->text();
         p.save(AppHome::filePath(SmsQueuePacing::fileName()));
     }
 }
@@ -98,25 +98,25 @@ void SmsQueuePanel::buildUi()
     auto *boxLayout = new QVBoxLayout(box);
 
     auto *filter = new QHBoxLayout;
-    RB_all = new QRadioButton(QStringLiteral("全部"), box);
-    RB_lt = new QRadioButton(QStringLiteral("联通"), box);
-    RB_yd = new QRadioButton(QStringLiteral("移动"), box);
-    RB_all->setObjectName(QStringLiteral("RB_all"));
-    RB_lt->setObjectName(QStringLiteral("RB_lt"));
-    RB_yd->setObjectName(QStringLiteral("RB_yd"));
-    RB_all->setChecked(true);
+    m_allCarriers = new QRadioButton(QStringLiteral("全部"), box);
+    m_unicomOnly = new QRadioButton(QStringLiteral("联通"), box);
+    m_mobileOnly = new QRadioButton(QStringLiteral("移动"), box);
+    m_allCarriers->setObjectName(QStringLiteral("RB_all"));
+    m_unicomOnly->setObjectName(QStringLiteral("RB_lt"));
+    m_mobileOnly->setObjectName(QStringLiteral("RB_yd"));
+    m_allCarriers->setChecked(true);
     auto *group = new QButtonGroup(this);
-    for (QRadioButton *rb : {RB_all, RB_lt, RB_yd}) {
+    for (QRadioButton *rb : {m_allCarriers, m_unicomOnly, m_mobileOnly}) {
         group->addButton(rb);
         filter->addWidget(rb);
     }
     connect(group, &QButtonGroup::buttonClicked, this, [this] { reopen(); });
-    lblRepeat = new QLabel(box);
-    lblRepeat->setObjectName(QStringLiteral("lblRepeat"));
-    lblRepeat->setCursor(Qt::PointingHandCursor);
-    lblRepeat->installEventFilter(this); // a click recounts
+    m_repeatLabel = new QLabel(box);
+    m_repeatLabel->setObjectName(QStringLiteral("lblRepeat"));
+    m_repeatLabel->setCursor(Qt::PointingHandCursor);
+    m_repeatLabel->installEventFilter(this); // a click recounts
     filter->addStretch(1);
-    filter->addWidget(lblRepeat);
+    filter->addWidget(m_repeatLabel);
     boxLayout->addLayout(filter);
 
     m_model = new PagedQueryModel(this);
@@ -141,37 +141,37 @@ void SmsQueuePanel::buildUi()
             s.foreground = QColor(Qt::red);
         return s;
     });
-    DBGE_wait = new QTableView(box);
-    DBGE_wait->setObjectName(QStringLiteral("DBGE_wait"));
-    DBGE_wait->setModel(m_model);
-    DBGE_wait->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGE_wait->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGE_wait->horizontalHeader()->setStretchLastSection(true);
-    connect(DBGE_wait, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
-    connect(DBGE_wait, &QTableView::doubleClicked, this, [this] { editCurrent(); });
+    m_waitView = new QTableView(box);
+    m_waitView->setObjectName(QStringLiteral("DBGE_wait"));
+    m_waitView->setModel(m_model);
+    m_waitView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_waitView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_waitView->horizontalHeader()->setStretchLastSection(true);
+    connect(m_waitView, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
+    connect(m_waitView, &QTableView::doubleClicked, this, [this] { editCurrent(); });
     // The list is what the panel is for: it keeps room for a good many rows however crowded the window is,
     // and takes whatever height the window adds.
-    DBGE_wait->setMinimumHeight(DBGE_wait->horizontalHeader()->sizeHint().height() +
-                                8 * DBGE_wait->verticalHeader()->defaultSectionSize() +
-                                DBGE_wait->horizontalScrollBar()->sizeHint().height() + 2 * DBGE_wait->frameWidth());
-    boxLayout->addWidget(DBGE_wait, 1);
-    E_Result = new QLabel(box);
-    E_Result->setObjectName(QStringLiteral("E_Result"));
-    boxLayout->addWidget(E_Result);
+    m_waitView->setMinimumHeight(m_waitView->horizontalHeader()->sizeHint().height() +
+                                 8 * m_waitView->verticalHeader()->defaultSectionSize() +
+                                 m_waitView->horizontalScrollBar()->sizeHint().height() + 2 * m_waitView->frameWidth());
+    boxLayout->addWidget(m_waitView, 1);
+    m_resultLabel = new QLabel(box);
+    m_resultLabel->setObjectName(QStringLiteral("E_Result"));
+    boxLayout->addWidget(m_resultLabel);
     layout->addWidget(box, 1);
 
     auto *pacing = new QGridLayout;
-    edtTotalCount = digitsEdit(QStringLiteral("edtTotalCount"), this);
-    edtWaitMin = digitsEdit(QStringLiteral("edtWaitMin"), this);
-    edtInterval = digitsEdit(QStringLiteral("edtInterval"), this);
+    m_totalCountEdit = digitsEdit(QStringLiteral("edtTotalCount"), this);
+    m_waitMinEdit = digitsEdit(QStringLiteral("edtWaitMin"), this);
+    m_intervalEdit = digitsEdit(QStringLiteral("edtInterval"), this);
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("群发"), this));
-    row1->addWidget(edtTotalCount);
+    row1->addWidget(m_totalCountEdit);
     row1->addWidget(new QLabel(QStringLiteral("条后暂停"), this));
-    row1->addWidget(edtWaitMin);
+    row1->addWidget(m_waitMinEdit);
     row1->addWidget(new QLabel(QStringLiteral("分钟。"), this));
     row1->addWidget(new QLabel(QStringLiteral("两条短信之间间隔"), this));
-    row1->addWidget(edtInterval);
+    row1->addWidget(m_intervalEdit);
     row1->addWidget(new QLabel(QStringLiteral("秒。"), this));
     row1->addStretch(1);
     pacing->addLayout(row1, 0, 0);
@@ -187,28 +187,28 @@ void SmsQueuePanel::buildUi()
 
     auto *buttons = new QHBoxLayout;
     m_progress = new QProgressBar(this);
-    BB_DealSms = new QPushButton(QStringLiteral("开始发送"), this);
-    BB_DealSms->setObjectName(QStringLiteral("BB_DealSms"));
-    BB_StopSms = new QPushButton(QStringLiteral("停止发送"), this);
-    BB_StopSms->setObjectName(QStringLiteral("BB_StopSms"));
-    BB_StopSms->setEnabled(false);
+    m_dealButton = new QPushButton(QStringLiteral("开始发送"), this);
+    m_dealButton->setObjectName(QStringLiteral("BB_DealSms"));
+    m_stopButton = new QPushButton(QStringLiteral("停止发送"), this);
+    m_stopButton->setObjectName(QStringLiteral("BB_StopSms"));
+    m_stopButton->setEnabled(false);
     buttons->addWidget(m_progress, 1);
-    buttons->addWidget(BB_DealSms);
-    buttons->addWidget(BB_StopSms);
+    buttons->addWidget(m_dealButton);
+    buttons->addWidget(m_stopButton);
     layout->addLayout(buttons);
-    connect(BB_DealSms, &QPushButton::clicked, this, &SmsQueuePanel::BB_DealSmsClick);
-    connect(BB_StopSms, &QPushButton::clicked, this, &SmsQueuePanel::BB_StopSmsClick);
+    connect(m_dealButton, &QPushButton::clicked, this, &SmsQueuePanel::BB_DealSmsClick);
+    connect(m_stopButton, &QPushButton::clicked, this, &SmsQueuePanel::BB_StopSmsClick);
 
-    tmrWaitMin = new QTimer(this);
-    tmrWaitMin->setInterval(60000);
-    connect(tmrWaitMin, &QTimer::timeout, this, &SmsQueuePanel::pauseTick);
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setInterval(60000);
+    connect(m_pauseTimer, &QTimer::timeout, this, &SmsQueuePanel::pauseTick);
 }
 
 SmsQueue::Carrier SmsQueuePanel::carrier() const
 {
-    if (RB_lt->isChecked())
+    if (m_unicomOnly->isChecked())
         return SmsQueue::Carrier::Unicom;
-    if (RB_yd->isChecked())
+    if (m_mobileOnly->isChecked())
         return SmsQueue::Carrier::Mobile;
     return SmsQueue::Carrier::All;
 }
@@ -238,8 +238,8 @@ void SmsQueuePanel::countRepeats()
 {
     const QList<qint64> ids = SmsQueue::repeatedIds();
     m_repeated = QSet<qint64>(ids.begin(), ids.end());
-    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：%1").arg(ids.size()));
-    lblRepeat->setStyleSheet(ids.isEmpty() ? QString() : QStringLiteral("color: red"));
+    m_repeatLabel->setText(QStringLiteral("手机号码重复的记录数：%1").arg(ids.size()));
+    m_repeatLabel->setStyleSheet(ids.isEmpty() ? QString() : QStringLiteral("color: red"));
 }
 
 void SmsQueuePanel::reopen()
@@ -248,20 +248,20 @@ void SmsQueuePanel::reopen()
     m_model->setFilter(c == SmsQueue::Carrier::All ? QString() : QStringLiteral("MobileType = ?"),
                        SmsQueue::carrierFilterValues(c));
     m_model->reload();
-    stat_rec();
+    updateEstimate();
 }
 
-void SmsQueuePanel::stat_rec()
+void SmsQueuePanel::updateEstimate()
 {
     const qint64 n = m_model->rowCount();
-    E_Result->setText(SmsQueuePacing::estimate(n, SmsQueuePacing::number(edtInterval->text())));
+    m_resultLabel->setText(SmsQueuePacing::estimate(n, SmsQueuePacing::number(m_intervalEdit->text())));
     emit waitingCountChanged(n);
 }
 
 void SmsQueuePanel::setIdle(bool idle)
 {
-    BB_DealSms->setEnabled(idle);
-    BB_StopSms->setEnabled(!idle);
+    m_dealButton->setEnabled(idle);
+    m_stopButton->setEnabled(!idle);
 }
 
 void SmsQueuePanel::BB_DealSmsClick()
@@ -272,7 +272,7 @@ void SmsQueuePanel::BB_DealSmsClick()
         emit resultLine(QStringLiteral("没有待发送短信"));
         return;
     }
-    tmrWaitMin->stop();
+    m_pauseTimer->stop();
     startRun();
 }
 
@@ -280,8 +280,8 @@ void SmsQueuePanel::startRun()
 {
     SmsSender::Settings s;
     s.carrier = carrier();
-    s.totalCount = SmsQueuePacing::number(edtTotalCount->text());
-    s.intervalSeconds = SmsQueuePacing::number(edtInterval->text());
+    s.totalCount = SmsQueuePacing::number(m_totalCountEdit->text());
+    s.intervalSeconds = SmsQueuePacing::number(m_intervalEdit->text());
     s.beepOnError = DeviceHub::instance().state().isBeepError;
     s.linkFirst = true;
     auto *trd = new TSMSTrd(DeviceHub::instance(), s, nullptr, this);
@@ -326,7 +326,7 @@ void SmsQueuePanel::runEnded(int end)
 
 void SmsQueuePanel::startPause()
 {
-    const SmsQueuePacing::Pause pause = SmsQueuePacing::pauseFor(edtWaitMin->text());
+    const SmsQueuePacing::Pause pause = SmsQueuePacing::pauseFor(m_waitMinEdit->text());
     if (pause.kind != SmsQueuePacing::Pause::Kind::Wait) {
         Prompt::info(pause.message);
         return; // the run ended: the buttons are idle again
@@ -336,17 +336,17 @@ void SmsQueuePanel::startPause()
                         .arg(Dates::display(Clock::current().now())));
     m_pauseCount = 0;
     m_pauseMemo.clear();
-    tmrWaitMin->start();
+    m_pauseTimer->start();
 }
 
 void SmsQueuePanel::pauseTick()
 {
     ++m_pauseCount;
     bool ok = false;
-    const int minutes = edtWaitMin->text().trimmed().toInt(&ok);
+    const int minutes = m_waitMinEdit->text().trimmed().toInt(&ok);
     if (!ok || m_pauseCount >= minutes) {
         m_pauseCount = 0;
-        tmrWaitMin->stop();
+        m_pauseTimer->stop();
         BB_DealSmsClick();
         return;
     }
@@ -356,9 +356,9 @@ void SmsQueuePanel::pauseTick()
 void SmsQueuePanel::BB_StopSmsClick()
 {
     // The run ends after the message in hand; runEnded() returns the buttons to idle.
-    tmrWaitMin->stop();
+    m_pauseTimer->stop();
     if (m_thread) {
-        BB_StopSms->setEnabled(false);
+        m_stopButton->setEnabled(false);
         m_thread->requestStop();
     } else {
         setIdle(true);
@@ -367,10 +367,10 @@ void SmsQueuePanel::BB_StopSmsClick()
 
 void SmsQueuePanel::stopAndWait()
 {
-    tmrWaitMin->stop();
+    m_pauseTimer->stop();
     if (!m_thread)
         return;
-    BB_StopSms->setEnabled(false);
+    m_stopButton->setEnabled(false);
     m_thread->requestStop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_thread->wait();
@@ -382,13 +382,13 @@ void SmsQueuePanel::stopAndWait()
 
 bool SmsQueuePanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lblRepeat && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_repeatLabel && event->type() == QEvent::MouseButtonRelease) {
         try {
             countRepeats();
         } catch (const DbError &e) {
             emit resultLine(e.message());
         }
-        DBGE_wait->viewport()->update(); // the red rows follow the new count
+        m_waitView->viewport()->update(); // the red rows follow the new count
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -397,11 +397,11 @@ bool SmsQueuePanel::eventFilter(QObject *watched, QEvent *event)
 QList<qint64> SmsQueuePanel::selectedIds() const
 {
     QList<qint64> ids;
-    const QModelIndexList rows = DBGE_wait->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_waitView->selectionModel()->selectedRows();
     for (const QModelIndex &i : rows)
         ids.append(m_model->keyAt(i.row()).toLongLong());
-    if (ids.isEmpty() && DBGE_wait->currentIndex().isValid())
-        ids.append(m_model->keyAt(DBGE_wait->currentIndex().row()).toLongLong());
+    if (ids.isEmpty() && m_waitView->currentIndex().isValid())
+        ids.append(m_model->keyAt(m_waitView->currentIndex().row()).toLongLong());
     return ids;
 }
 
@@ -418,7 +418,7 @@ void SmsQueuePanel::showMenu(const QPoint &pos)
     del->setEnabled(any);
     edit->setEnabled(any);
     resend->setEnabled(any);
-    menu.exec(DBGE_wait->viewport()->mapToGlobal(pos));
+    menu.exec(m_waitView->viewport()->mapToGlobal(pos));
 }
 
 void SmsQueuePanel::deleteSelected()
@@ -446,8 +446,8 @@ void SmsQueuePanel::clearAll()
         Prompt::error(QStringLiteral("删除出错。\r\n") + e.message());
     }
     m_repeated.clear();
-    lblRepeat->setText(QStringLiteral("手机号码重复的记录数：0"));
-    lblRepeat->setStyleSheet(QString());
+    m_repeatLabel->setText(QStringLiteral("手机号码重复的记录数：0"));
+    m_repeatLabel->setStyleSheet(QString());
     reopen();
 }
 
@@ -466,14 +466,14 @@ void SmsQueuePanel::deleteRepeats()
 
 void SmsQueuePanel::editCurrent()
 {
-    const QModelIndex current = DBGE_wait->currentIndex();
+    const QModelIndex current = m_waitView->currentIndex();
     if (!current.isValid())
         return;
     const int row = current.row();
     TFEditSms editor(m_model->keyAt(row).toLongLong(), this);
     if (editor.exec() == QDialog::Accepted) {
         reopen();
-        DBGE_wait->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), 0));
+        m_waitView->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), 0));
     }
 }
 

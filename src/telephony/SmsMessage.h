@@ -3,7 +3,7 @@
 #include <QString>
 
 // One SMS as the codec builds or reads it.
-struct TSM_PARAM {
+struct SmsMessage {
     // SMS-centre address digits ("8613800100500"; a leading "+" is allowed). Empty: the phone's own centre.
     QString centre;
     // Encoding: the destination as stored in the queue, "+" allowed. Decoding: the originator, "+" in front
