@@ -9,6 +9,13 @@
 // editor builds its boxes by walking this table; the draft and the rules use it to read and check values.
 namespace CustomerFields {
 
+// The userDefField columns mean something else in every table; in S_CustomInfo they hold these.
+inline constexpr const char *kQqColumn = "userDefField1";
+inline constexpr const char *kMsnColumn = "userDefField2";
+inline constexpr const char *kAreaCodeColumn = "userDefField3";
+inline constexpr const char *kReminderDaysColumn = "userDefField4";     // days ahead of the birthday reminder
+inline constexpr const char *kBirthdayReminderColumn = "userDefField5"; // solar, lunar or none
+
 enum class Kind { Line, Combo, EditCombo, Date, Memo, Number, Money };
 enum class Page { Basic, Other, Memo, MyFields, Member };
 

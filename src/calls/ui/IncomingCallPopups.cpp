@@ -5,6 +5,7 @@
 #include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/CityTable.h"
+#include "customers/CustomerFields.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFSearchPerson.h"
 #include "data/DbError.h"
@@ -189,7 +190,7 @@ void IncomingCallPopups::openEditor(const IncomingCall &call, qint64 customId)
         } else if (p.kind == PhoneNumber::Kind::LongDistance) {
             editor->setText(QStringLiteral("ContactTel"), p.searchKey);
             if (!p.areaCode.isEmpty())
-                editor->setText(QStringLiteral("userDefField3"), p.areaCode);
+                editor->setText(QLatin1String(CustomerFields::kAreaCodeColumn), p.areaCode);
         } else {
             editor->setText(QStringLiteral("ContactTel"), call.rawNumber);
         }
