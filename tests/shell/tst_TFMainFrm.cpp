@@ -2,6 +2,7 @@
 #include "app/CounterRefresh.h"
 #include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
+#include "customers/CategoryTree.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
 #include "shell/CoreModules.h"
@@ -334,9 +335,17 @@ void tst_TFMainFrm::hotKeysNeedALogIn()
     w.hotKeyF2();
     QVERIFY(m_opened.isEmpty());
     w.setLocked(false);
+    // A new database: its first category takes the customer, no choice to make.
     w.hotKeyF2();
     QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.last().args.value(QStringLiteral("nodeName")).toString(), CategoryTree::firstCategoryName());
+    QVERIFY(m_opened.last().args.value(QStringLiteral("nodeId")).toLongLong() > 0);
+    // Several categories and no default: the editor asks for one.
+    CategoryTree().addSibling(0);
+    w.hotKeyF2();
+    QCOMPARE(m_opened.size(), 2);
     QCOMPARE(m_opened.last().args.value(QStringLiteral("nodeName")).toString(), QStringLiteral("请选择目录"));
+    QVERIFY(!m_opened.last().args.contains(QStringLiteral("nodeId")));
     w.hotKeyF3();
     QCOMPARE(m_opened.last().name, QStringLiteral("TFSearchPerson"));
     // F6: the card dialog hands its number over before closing with OK.

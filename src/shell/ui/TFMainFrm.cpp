@@ -1,5 +1,4 @@
 #include "shell/ui/TFMainFrm.h"
-#include "common/Clock.h"
 
 #include "app/BackgroundJobs.h"
 #include "app/CounterRefresh.h"
@@ -9,8 +8,10 @@
 #include "app/ui/IconPainter.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/AppHome.h"
+#include "common/Clock.h"
 #include "common/Dates.h"
 #include "common/Prompt.h"
+#include "customers/CategoryTree.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "mail/MailSignature.h"
@@ -717,6 +718,18 @@ bool TFMainFrm::readDefaultNode(int *nodeId, QString *nodeName)
     }
 }
 
+std::optional<std::pair<qint64, QString>> TFMainFrm::onlyCategory()
+{
+    try {
+        const CategoryTree tree; // a database without categories gets its first here
+        if (tree.nodes().size() == 1)
+            return std::pair{tree.nodes().first().id, tree.nodes().first().name};
+    } catch (const DbError &e) {
+        qWarning("categories: %s", qPrintable(e.message()));
+    }
+    return std::nullopt;
+}
+
 void TFMainFrm::openByCardNo(const QString &cardNo)
 {
     QList<int> ids;
@@ -736,21 +749,29 @@ void TFMainFrm::openByCardNo(const QString &cardNo)
             setDataChanged(true);
     } else if (Prompt::ask(QStringLiteral("卡号：") + cardNo +
                            QStringLiteral("不存在。\n\r\n\r添加该卡号到新记录吗？"))) {
-        QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")},
-                         {QStringLiteral("mode"), QStringLiteral("append")},
-                         {QStringLiteral("customNo"), cardNo},
-                         {QStringLiteral("page"), 4}};
-        int node = -1;
-        QString nodeName;
-        if (readDefaultNode(&node, &nodeName)) {
-            args.insert(QStringLiteral("nodeId"), node);
-            args.insert(QStringLiteral("nodeName"), nodeName);
-        } else {
-            args.insert(QStringLiteral("nodeName"), QStringLiteral("请选择目录"));
-        }
-        if (openWindow(QStringLiteral("TFEditPerson"), args) == QDialog::Accepted)
-            setDataChanged(true);
+        addCustomer({{QStringLiteral("customNo"), cardNo}, {QStringLiteral("page"), 4}});
     }
+}
+
+void TFMainFrm::addCustomer(const QVariantMap &extra)
+{
+    QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")},
+                     {QStringLiteral("mode"), QStringLiteral("append")}};
+    args.insert(extra);
+    int node = -1;
+    QString nodeName;
+    if (readDefaultNode(&node, &nodeName)) {
+        args.insert(QStringLiteral("nodeId"), node);
+        args.insert(QStringLiteral("nodeName"), nodeName);
+    } else if (const auto only = onlyCategory()) {
+        // No default chosen, and no choice to make: a new database has just its first category.
+        args.insert(QStringLiteral("nodeId"), only->first);
+        args.insert(QStringLiteral("nodeName"), only->second);
+    } else {
+        args.insert(QStringLiteral("nodeName"), QStringLiteral("请选择目录"));
+    }
+    if (openWindow(QStringLiteral("TFEditPerson"), args) == QDialog::Accepted)
+        setDataChanged(true);
 }
 
 bool TFMainFrm::hotKeysActive() const
@@ -762,18 +783,7 @@ void TFMainFrm::hotKeyF2()
 {
     if (!hotKeysActive() || windowOpen(QStringLiteral("TFEditPerson")))
         return;
-    QVariantMap args{{QStringLiteral("title"), QStringLiteral("添加客户")},
-                     {QStringLiteral("mode"), QStringLiteral("append")}};
-    int node = -1;
-    QString nodeName;
-    if (readDefaultNode(&node, &nodeName)) {
-        args.insert(QStringLiteral("nodeId"), node);
-        args.insert(QStringLiteral("nodeName"), nodeName);
-    } else {
-        args.insert(QStringLiteral("nodeName"), QStringLiteral("请选择目录"));
-    }
-    if (openWindow(QStringLiteral("TFEditPerson"), args) == QDialog::Accepted)
-        setDataChanged(true);
+    addCustomer();
 }
 
 void TFMainFrm::hotKeyF3()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class DashboardPanel;
 class QAction;
@@ -84,6 +85,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The editor on a new customer in the default category; extra carries what the caller fills in.
+    void addCustomer(const QVariantMap &extra = {});
+    // The one category there is (id and name), or nothing when there are several to choose from.
+    static std::optional<std::pair<qint64, QString>> onlyCategory();
     struct Command {
         QString id;
         QString caption;
