@@ -65,6 +65,8 @@ void tst_SingleInstance::secondProgramEndsAtOnce()
     const bool firstRuns = first.state() == QProcess::Running;
     first.kill();
     first.waitForFinished(10000);
+    // A killed copy leaves its socket behind.
+    QLocalServer::removeServer(SingleInstance(home.path()).serverName());
     QVERIFY2(ended, "the second copy did not end");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
