@@ -422,4 +422,20 @@ void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
     tx.commit();
 }
 
+void showWaiting(PagedQueryModel &model)
+{
+    model.setSource(
+        QStringLiteral("Ready_sms"), QStringLiteral("ReadySmsId"),
+        {{QStringLiteral("ReadySmsId"), QStringLiteral("ReadySmsId"), QStringLiteral("序号")},
+         {QStringLiteral("CustomName"), QStringLiteral("CustomName"), QStringLiteral("姓名")},
+         {QStringLiteral("MobileNo"), QStringLiteral("MobileNo"), QStringLiteral("手机号码")},
+         {QStringLiteral("MobileType"), QStringLiteral("MobileType"), QStringLiteral("类型")},
+         {QStringLiteral("SmsInfo"), QStringLiteral("SmsInfo"), QStringLiteral("短信内容")},
+         {QStringLiteral("NodeName"), QStringLiteral("NodeName"), QStringLiteral("分类")},
+         {QStringLiteral("State"),
+          QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM S_SmsSending c WHERE c.ReadySmsId = Ready_sms.ReadySmsId) "
+                         "THEN '发送状态未知' ELSE '' END"),
+          QStringLiteral("状态")}});
+}
+
 } // namespace SmsQueue

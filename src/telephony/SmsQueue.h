@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "data/PagedQueryModel.h"
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -119,5 +120,9 @@ void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = C
 
 // Sets up the claims table and a log column that keeps whole texts, once per database and thread.
 void ensureTables();
+
+// Points a list model at the waiting messages: number, name, mobile, carrier, text, category, and a state
+// that marks a message whose sending a crash left undecided.
+void showWaiting(PagedQueryModel &model);
 
 } // namespace SmsQueue
