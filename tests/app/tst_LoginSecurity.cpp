@@ -43,7 +43,7 @@ void tst_LoginSecurity::rememberedTokenIsBoundToTheStoredPassword()
     const int admin = Users::list().first().id;
     Users::User other;
     other.name = QStringLiteral("乙");
-    const int b = Users::save(other, Users::PasswordChange::Set, QStringLiteral("pw"));
+    const int b = Users::save(other, Users::PasswordChange::Set, QStringLiteral("pw-1"));
     QVERIFY(!RememberedLogin::valid(b));
     QVERIFY(RememberedLogin::save(b));
     QCOMPARE(RememberedLogin::rememberedUser(), b);
@@ -54,10 +54,11 @@ void tst_LoginSecurity::rememberedTokenIsBoundToTheStoredPassword()
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    QVERIFY(!content.contains("pw"));
+    // "-" is outside the token's base64 alphabet, so only a stored password could contain it.
+    QVERIFY(!content.contains("pw-1"));
 
     // a new password voids the token
-    QCOMPARE(Users::changePassword(b, QStringLiteral("pw"), QStringLiteral("pw2")), Users::ChangeResult::Done);
+    QCOMPARE(Users::changePassword(b, QStringLiteral("pw-1"), QStringLiteral("pw-2")), Users::ChangeResult::Done);
     QVERIFY(!RememberedLogin::valid(b));
 
     // a token edited by hand does not pass
