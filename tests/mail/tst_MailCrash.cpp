@@ -80,10 +80,17 @@ private Q_SLOTS:
 
         const QStringList run{QStringLiteral("mail-queue"), QStringLiteral("run")};
         for (int round = 0; round < Rounds && !MailQueue::sendableIds().isEmpty(); ++round) {
-            // Every other round two senders race for the queue.
+            // Every other round two senders race for the queue, the second starting once the first has handed a
+            // mail to the server, so that the two work on neighbouring mails rather than in step.
             std::vector<std::unique_ptr<QProcess>> senders;
             const int count = round % 2 == 0 ? 2 : 1;
             for (int i = 0; i < count; ++i) {
+                if (i > 0) {
+                    const qsizetype mails = server.events().filter(QStringLiteral("DATA")).size();
+                    QTRY_VERIFY_WITH_TIMEOUT(server.events().filter(QStringLiteral("DATA")).size() > mails ||
+                                                 senders.front()->state() == QProcess::NotRunning,
+                                             60000);
+                }
                 senders.push_back(startSender(home, run));
                 QVERIFY(senders.back()->waitForStarted(30000));
             }
@@ -94,7 +101,7 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i) {
                 QProcess &victim = *senders[std::size_t(reversed ? count - 1 - i : i)];
                 const qsizetype held = server.events().filter(QStringLiteral("HELD")).size();
-                const int reply = 1 + int(rng.bounded(16));
+                const int reply = 1 + int(rng.bounded(count == 2 ? 40 : 16));
                 server.holdReply(reply);
                 QTRY_VERIFY_WITH_TIMEOUT(server.events().filter(QStringLiteral("HELD")).size() > held ||
                                              victim.state() == QProcess::NotRunning,
