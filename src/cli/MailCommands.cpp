@@ -21,7 +21,8 @@ void onSignal(int)
         t->requestStop();
 }
 
-// One run of the queue in this thread; every finished mail is one line.
+// One run of the queue in this thread; every finished mail is one line. 1 when a mail it took was not sent
+// or the run could not finish its work (no log-in, a database error), each with its reason on stderr.
 int sendOnce(CliCommands::Context &ctx, int *delivered)
 {
     TEmailTrd run;
@@ -30,14 +31,15 @@ int sendOnce(CliCommands::Context &ctx, int *delivered)
                          ctx.out << (ok ? "成功 " : "失败 ") << recipients.trimmed() << "  "
                                  << QString(detail).replace(QLatin1String("\r\n"), QLatin1String(" / ")) << Qt::endl;
                      });
-    QString last;
-    QObject::connect(&run, &TEmailTrd::memo, [&last, &ctx](const QString &line) {
+    QStringList shown;
+    QObject::connect(&run, &TEmailTrd::memo, [&shown, &ctx](const QString &line) {
         // Lines that explain why nothing or not everything went out.
         if (line.contains(QStringLiteral("失败：")) || line.contains(QStringLiteral("没有")) ||
             line.contains(QStringLiteral("未知")) || line.contains(QStringLiteral("无法")) ||
-            line.startsWith(QStringLiteral("共发送")))
+            line.startsWith(QStringLiteral("共发送"))) {
             ctx.err << line << Qt::endl;
-        last = line;
+            shown << line;
+        }
     });
     g_running = &run;
     if (g_interrupted)
@@ -45,7 +47,9 @@ int sendOnce(CliCommands::Context &ctx, int *delivered)
     const TEmailTrd::Outcome out = run.execute();
     g_running = nullptr;
     *delivered = out.delivered;
-    return out.failed > 0 ? 1 : 0;
+    if (!out.error.isEmpty() && !shown.contains(out.error))
+        ctx.err << out.error << Qt::endl;
+    return out.failed > 0 || !out.error.isEmpty() ? 1 : 0;
 }
 
 const char kUsage[] = "usage: mail-queue run [--once] | mail-queue unknown | mail-queue settle ID sent|resend";
@@ -104,9 +108,11 @@ int mailQueue(CliCommands::Context &ctx)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     try {
+        int rc = 0;
         for (;;) {
             int delivered = 0;
-            const int rc = sendOnce(ctx, &delivered);
+            // A failure of any pass decides the exit code: a later pass that fails nothing does not hide it.
+            rc = qMax(rc, sendOnce(ctx, &delivered));
             // Without --once the queue is sent again while runs still deliver, so mails queued meanwhile go
             // out too; a run that delivers nothing ends it (the failures wait for the operator).
             if (once || g_interrupted || delivered == 0 || MailQueue::sendableIds().isEmpty())

@@ -3,6 +3,7 @@
 #include "common/Dates.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "mail/MailAddress.h"
 
 #include <QFileInfo>
 
@@ -51,8 +52,16 @@ int nextSerialNo()
     return top + 1;
 }
 
-int enqueue(const Content &content, const QList<Recipient> &recipients)
+int enqueue(const Content &content, const QList<Recipient> &recipients, QString *error)
 {
+    for (const Recipient &r : recipients) {
+        const QString bad = MailAddress::firstUnsafe({r.sendToList, r.ccList});
+        if (!bad.isEmpty()) {
+            if (error)
+                *error = MailAddress::refusal(bad);
+            return 0;
+        }
+    }
     Transaction tx;
     const int serial = nextSerialNo();
     Sql::run(QStringLiteral("INSERT INTO S_EmailBody (serialNo, Docsource, sendMsg, plainMsg, InnerHtml) "
@@ -150,9 +159,25 @@ std::optional<MissingFile> firstMissingFile()
     return std::nullopt;
 }
 
-void claim(qint64 id)
+bool isSendable(qint64 id)
 {
-    Sql::run(QStringLiteral("INSERT INTO S_EmailSending (EmailWaitID) VALUES (?)"), {id});
+    return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailWait w WHERE w.EmailWaitID = ? AND NOT EXISTS "
+                                     "(SELECT 1 FROM S_EmailSending c WHERE c.EmailWaitID = w.EmailWaitID)"),
+                      {id}) > 0;
+}
+
+bool claim(qint64 id)
+{
+    // The row must still be waiting (not delivered or deleted meanwhile); a claim another sender made first,
+    // even one not yet committed on a server engine, makes the insert do nothing instead of failing.
+    Transaction tx;
+    const int n = Sql::run(QStringLiteral("INSERT INTO S_EmailSending (EmailWaitID) SELECT w.EmailWaitID "
+                                          "FROM S_EmailWait w WHERE w.EmailWaitID = ? AND NOT EXISTS "
+                                          "(SELECT 1 FROM S_EmailSending c WHERE c.EmailWaitID = w.EmailWaitID) "
+                                          "ON CONFLICT (EmailWaitID) DO NOTHING"),
+                           {id});
+    tx.commit();
+    return n == 1;
 }
 
 void release(qint64 id)

@@ -13,10 +13,12 @@
 // The mail queue: S_EmailWait (one row per mail to deliver), S_EmailBody, S_EMailAttach and S_EMailImage
 // (one content shared by the rows of a serial number) and S_EmailResult (delivered mails).
 //
-// A mail is claimed in S_EmailSending just before its data is ended; the claim goes away in the same
-// transaction that moves the row to the results. A claim left behind means the program stopped while the
-// server was deciding: such a mail is not sent again by itself but shown to the operator, who releases it
-// (send again) or records it as delivered.
+// A sender claims a mail in S_EmailSending before it says anything about it to a server; only the one claim
+// that takes the row wins, so two senders on one database never both send it. The claim is released when the
+// server refused the mail or the data was never ended, and goes away in the same transaction that moves the
+// row to the results. A claim left behind means the program stopped while the mail was on its way: such a
+// mail is not sent again by itself but shown to the operator, who releases it (send again) or records it as
+// delivered.
 // Every function throws DbError on a database failure.
 namespace MailQueue {
 
@@ -60,7 +62,9 @@ struct WaitingMail {
 // A content number no table has used: new mail never inherits another mail's files.
 int nextSerialNo();
 // Writes the content and one waiting row per recipient in one transaction; returns the serial number.
-int enqueue(const Content &content, const QList<Recipient> &recipients);
+// Returns 0 and writes nothing when an address of a recipient is not safe (MailAddress::isSafe); *error
+// then says which.
+int enqueue(const Content &content, const QList<Recipient> &recipients, QString *error = nullptr);
 qint64 waitingCount();
 
 // Waiting rows with a body that are not claimed, in the order they were queued.
@@ -76,7 +80,11 @@ struct MissingFile {
 // The first image or attachment file of a waiting mail that does not exist (images first).
 std::optional<MissingFile> firstMissingFile();
 
-void claim(qint64 id);
+// Still waiting and claimed by no one.
+bool isSendable(qint64 id);
+// Takes the mail for this sender: true when the row is still waiting and no sender had claimed it. One
+// statement in one transaction, so of two senders claiming the same mail exactly one succeeds.
+bool claim(qint64 id);
 void release(qint64 id);
 // The mails whose delivery is unknown (claimed and never settled).
 QList<WaitingMail> unknownState();

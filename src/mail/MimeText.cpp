@@ -1,6 +1,7 @@
 #include "mail/MimeText.h"
 
 #include "common/GbkText.h"
+#include "mail/MailAddress.h"
 
 namespace MimeText {
 namespace {
@@ -113,12 +114,9 @@ QString addressSafe(const QString &address)
 {
     QString out;
     out.reserve(address.size());
-    for (QChar c : address) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029 || u == '<' || u == '>')
-            continue;
-        out += c;
-    }
+    for (QChar c : address)
+        if (!MailAddress::isForbiddenChar(c))
+            out += c;
     return out.trimmed();
 }
 

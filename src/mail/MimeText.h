@@ -23,7 +23,8 @@ bool HasDoubleByteChar(const QString &text);
 
 // Header values never carry control characters: each becomes a blank, so no value can start a new header.
 QString headerSafe(const QString &text);
-// An address as written between angle brackets: trimmed, without controls or brackets.
+// An address as written between angle brackets in a header: trimmed, without the characters MailAddress
+// forbids. The envelope never gets a repaired address: the sender refuses an unsafe one.
 QString addressSafe(const QString &address);
 // A quoted string with quotes and backslashes escaped.
 QByteArray quoted(const QByteArray &text);

@@ -5,6 +5,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "mail/MailAccountStore.h"
+#include "mail/MailAddress.h"
 #include "mail/MailBuilder.h"
 #include "mail/MessageId.h"
 
@@ -84,13 +85,7 @@ QDate TEmailTrd::today() const
 
 QStringList TEmailTrd::splitAddresses(const QString &list)
 {
-    QStringList out;
-    for (const QString &piece : list.split(QLatin1Char(';'))) {
-        const QString a = piece.trimmed();
-        if (!a.isEmpty())
-            out << a;
-    }
-    return out;
+    return MailAddress::split(list);
 }
 
 void TEmailTrd::personalise(MailQueue::WaitingMail &mail)
@@ -131,10 +126,12 @@ TEmailTrd::Outcome TEmailTrd::execute()
     emit memoCleared();
     emit buttonsChanged(false, false);
     emit progressChanged(0);
+    m_outcome = Outcome();
     try {
-        m_outcome = runQueue();
+        runQueue();
     } catch (const DbError &e) {
-        emit memo(QStringLiteral("数据库出错：") + QString::fromUtf8(e.what()));
+        m_outcome.error = QStringLiteral("数据库出错：") + QString::fromUtf8(e.what());
+        emit memo(m_outcome.error);
         emit titleChanged(QStringLiteral("发送出错。"));
         emit buttonsChanged(true, false);
         emit animationChanged(false);
@@ -168,16 +165,22 @@ void TEmailTrd::pause(int sentInBatch, int minutes, SmtpClient &client)
     emit buttonsChanged(false, true);
 }
 
-TEmailTrd::Outcome TEmailTrd::runQueue()
+void TEmailTrd::runQueue()
 {
-    Outcome out;
+    // Filled as the run goes, so a database error part-way keeps the counts of what was done.
+    Outcome &out = m_outcome;
     const QList<MailAccount> accounts = MailAccountStore::all();
     if (accounts.isEmpty()) {
+        const QString noAccount =
+            QStringLiteral("没有设置邮件账号、服务器等信息。请在主菜单->系统设置->邮件设置中进行设置。");
         emit titleChanged(QStringLiteral("连接SMTP服务器失败。"));
         emit resultChanged(QStringLiteral("连接失败"));
-        emit memo(QStringLiteral("没有设置邮件账号、服务器等信息。请在主菜单->系统设置->邮件设置中进行设置。"));
+        emit memo(noAccount);
         emit buttonsChanged(true, false);
-        return out;
+        // Nothing to send needs no account.
+        if (!MailQueue::sendableIds().isEmpty())
+            out.error = noAccount;
+        return;
     }
     const MailAccountStore::PauseSettings ps = MailAccountStore::pauseSettings();
     const int pauseAfter = qMax(0, numberOr(ps.afterMails, 0));
@@ -194,7 +197,7 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         emit titleChanged(QStringLiteral("操作完成。"));
         emit memo(QStringLiteral("没有需要发送的邮件。"));
         emit buttonsChanged(true, false);
-        return out;
+        return;
     }
     const int total = int(ids.size());
     emit buttonsChanged(false, true);
@@ -233,6 +236,12 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
     };
 
     while (row < ids.size() && out.delivered < total) {
+        // Another sender on this database may have taken the mail since the list was read, or the operator
+        // settled it: it is passed over without a word, and without counting towards a batch or a connection.
+        if (!MailQueue::isSendable(ids.at(row))) {
+            ++row;
+            continue;
+        }
         emit progressChanged(0);
         if (batchRow != row) {
             batchRow = row;
@@ -252,7 +261,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
                 // Every account has failed once on this mail: trying again would only repeat the failures.
                 emit titleChanged(QStringLiteral("连接SMTP服务器失败。"));
                 emit resultChanged(QStringLiteral("连接失败"));
-                emit memo(QStringLiteral("所有邮箱都无法登录，发送停止。"));
+                out.error = QStringLiteral("所有邮箱都无法登录，发送停止。");
+                emit memo(out.error);
                 break;
             }
             account = accounts.at(cursor);
@@ -267,12 +277,17 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
             emit statusBarChanged(QStringLiteral("正在发送邮件......"));
             emit animationChanged(true);
             bool opened = false;
-            if (!account.passwordReadable)
+            // The sender address goes into MAIL FROM as it stands: one with a line break could add commands.
+            const bool senderSafe = MailAddress::isSafe(account.emailAddress);
+            if (!senderSafe)
+                emit memo(QStringLiteral("发件") + MailAddress::refusal(account.emailAddress));
+            else if (!account.passwordReadable)
                 emit memo(QStringLiteral("邮箱密码无法解密，请在邮件设置中重新输入密码。"));
             else if (!(opened = client.open(account)))
                 emit memo(client.failureMessage(account));
             if (!opened) {
-                emit memo(account.emailAddress + QStringLiteral("身份验证失败。"));
+                if (senderSafe)
+                    emit memo(account.emailAddress + QStringLiteral("身份验证失败。"));
                 emit animationChanged(false);
                 emit detailRequested();
                 onConnection = 0;
@@ -311,6 +326,15 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         }
         personalise(*mail);
         const QString recipients = mail->recipient.sendToList + QLatin1Char(' ') + mail->recipient.ccList;
+        // Whatever the queue holds, an address that could end the RCPT line and start a command of its own
+        // never reaches the server; the mail fails with the reason and stays in the queue.
+        const QString unsafe = MailAddress::firstUnsafe({mail->recipient.sendToList, mail->recipient.ccList});
+        if (!unsafe.isEmpty()) {
+            const QString reason = QStringLiteral("收件人") + MailAddress::refusal(unsafe);
+            emit memo(reason);
+            countFailure(MailAddress::visible(recipients), reason);
+            continue;
+        }
         if (mail->serialNo != partsSerial) {
             // The files of one content are read and encoded once for all its recipients.
             parts = MailParts(MailQueue::attachments(mail->serialNo), MailQueue::images(mail->serialNo));
@@ -335,6 +359,12 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
             continue;
         }
 
+        // The claim comes before the server hears of the mail: a sender that loses it leaves the mail to the
+        // one that won. A crash from here on leaves the claim, and the mail is shown as undecided.
+        if (!MailQueue::claim(mail->id)) {
+            ++row;
+            continue;
+        }
         const QString refusedLine = QStringLiteral("当前邮件发送失败：收件人：") + mail->recipient.sendToList +
                                     QLatin1Char(' ') + mail->recipient.ccList + QStringLiteral(" (使用的邮箱:") +
                                     account.emailAddress + QLatin1Char(')');
@@ -349,6 +379,7 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
             }
         }
         if (!reply.isPositive()) {
+            MailQueue::release(mail->id);
             emit memo(refusedLine);
             const QString detail = reply.isValid() ? reply.text() : client.error();
             if (reply.code == 421) {
@@ -363,6 +394,7 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         }
         reply = client.command("DATA");
         if (reply.code != 354) {
+            MailQueue::release(mail->id);
             emit memo(refusedLine);
             countFailure(recipients, reply.isValid() ? reply.text() : client.error());
             continue;
@@ -370,6 +402,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         emit progressMaximum(text.size());
         const SmtpClient::DataResult sent = client.sendData(
             text, [this](qint64 offset) { emit progressChanged(offset); }, [this]() { return bool(m_stop); });
+        if (sent != SmtpClient::DataResult::Sent)
+            MailQueue::release(mail->id); // the data was never ended: the server drops the mail
         if (sent == SmtpClient::DataResult::Stopped) {
             emit titleChanged(QStringLiteral("处理请求任务的过程被中断。请查看下面的错误列表以获取相应信息。"));
             emit resultChanged(QString());
@@ -380,9 +414,8 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
             countFailure(recipients, client.error());
             continue;
         }
-        // From here a crash or a lost connection leaves the server's verdict unknown: the claim keeps the mail
-        // from going out a second time without the operator's word.
-        MailQueue::claim(mail->id);
+        // From here a crash or a lost connection leaves the server's verdict unknown: the claim stays and keeps
+        // the mail from going out a second time without the operator's word.
         reply = client.finishData();
         if (!reply.isValid()) {
             emit memo(QStringLiteral("发送出错：") + client.error());
@@ -399,7 +432,9 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
         try {
             MailQueue::markDelivered(mail->id, today());
         } catch (const DbError &e) {
-            emit memo(QStringLiteral("邮件已发出，但无法记入发送结果：") + QString::fromUtf8(e.what()));
+            // The claim stays, so the mail is shown as undecided rather than sent again.
+            out.error = QStringLiteral("邮件已发出，但无法记入发送结果：") + QString::fromUtf8(e.what());
+            emit memo(out.error);
         }
         const QString done = QStringLiteral("第%1封邮件发送成功。").arg(out.delivered + 1);
         emit memo(done);
@@ -421,5 +456,4 @@ TEmailTrd::Outcome TEmailTrd::runQueue()
     emit memo(summary);
     emit buttonsChanged(true, false);
     client.quit();
-    return out;
 }

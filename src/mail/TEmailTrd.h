@@ -23,6 +23,9 @@ public:
         int delivered = 0;
         int failed = 0;
         bool stopped = false;
+        // Why the run ended before every mail it meant to send was tried, or why a delivered mail could not be
+        // recorded: no account, every log-in failed, a database error. Empty when nothing of the kind happened.
+        QString error;
     };
 
     explicit TEmailTrd(QObject *parent = nullptr);
@@ -45,7 +48,7 @@ public:
 
     // Personalisation of one waiting mail: salutations, company names and the recipient placeholder.
     static void personalise(MailQueue::WaitingMail &mail);
-    // The addresses of a ";"-separated list, trimmed, empty pieces dropped.
+    // The addresses of a ";"-separated list, trimmed, empty pieces dropped (MailAddress::split).
     static QStringList splitAddresses(const QString &list);
 
 signals:
@@ -71,7 +74,7 @@ protected:
     void run() override;
 
 private:
-    Outcome runQueue();
+    void runQueue();
     void pause(int sentInBatch, int minutes, SmtpClient &client);
     void sleepMs(qint64 ms);
     QDate today() const;

@@ -27,6 +27,7 @@ struct SmtpServerConfig {
     QString excludeMechs;                   // "LOGIN"
     QStringList refuseRcpt;
     bool discard = false;
+    int dieAfter = -1; // the server ends itself at the next MAIL once it has accepted this many messages
 };
 
 class SmtpTestServer
@@ -59,6 +60,8 @@ public:
             args << QStringLiteral("--refuse-rcpt") << r;
         if (config.discard)
             args << QStringLiteral("--discard");
+        if (config.dieAfter >= 0)
+            args << QStringLiteral("--die-after") << QString::number(config.dieAfter);
         m_process.setStandardErrorFile(QDir(m_dir.path()).filePath(QStringLiteral("server.err")));
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         QDeadlineTimer deadline(15000);
@@ -87,12 +90,21 @@ public:
     {
         return int(QDir(m_dir.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
     }
+    // Holds back the k-th reply the server gives from now on (to any client) until release(); the events
+    // then show "HELD <connection> <reply>".
+    void holdReply(int k) { control(QByteArray("hold ") + QByteArray::number(k) + '\n'); }
+    void release() { control("release\n"); }
     QStringList events() const
     {
         return QString::fromUtf8(read(QStringLiteral("events.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private:
+    void control(const QByteArray &line)
+    {
+        m_process.write(line);
+        m_process.waitForBytesWritten(5000);
+    }
     QByteArray read(const QString &name) const
     {
         QFile f(QDir(m_dir.path()).filePath(name));

@@ -4,6 +4,9 @@
 Binds 127.0.0.1 on a free port and prints "PORT <n>" once it listens. Every accepted message is written to
 --out as <n>.eml (the DATA exactly as received, dot-unstuffed) and <n>.json (envelope, connection number,
 authenticated login). Protocol events go to --out/events.log, one a line.
+
+Lines on stdin steer it: "hold <k>" holds back the k-th reply from then on (any connection), logging
+"HELD <conn> <reply>", until "release", which also drops a hold not reached yet. End of stdin stops it.
 """
 import argparse
 import asyncio
@@ -26,12 +29,14 @@ def main():
     p.add_argument("--refuse-rcpt", action="append", default=[], help="RCPT containing this text gets 550")
     p.add_argument("--out", required=True)
     p.add_argument("--discard", action="store_true", help="count messages only")
+    p.add_argument("--die-after", type=int, default=-1,
+                   help="exit at once on the first MAIL command after this many accepted messages")
     a = p.parse_args()
 
     os.makedirs(a.out, exist_ok=True)
     events = open(os.path.join(a.out, "events.log"), "a", buffering=1)
     users = dict(u.split(":", 1) for u in a.auth)
-    state = {"messages": 0, "connections": 0}
+    state = {"messages": 0, "connections": 0, "replies": 0, "hold_at": None, "gate": None}
 
     def log(text):
         events.write(text + "\n")
@@ -89,7 +94,19 @@ def main():
                 return
             await handler(arg)
 
+        async def push(self, status):
+            state["replies"] += 1
+            if state["hold_at"] == state["replies"]:
+                state["hold_at"] = None
+                state["gate"] = asyncio.Event()
+                log("HELD %d %s" % (self.session.conn_no, status if isinstance(status, str) else status.decode()))
+                await state["gate"].wait()
+            await super().push(status)
+
         async def smtp_MAIL(self, arg):
+            if 0 <= a.die_after <= state["messages"]:
+                log("DIE")
+                os._exit(0)
             await self.strict("MAIL", arg, super().smtp_MAIL)
 
         async def smtp_RCPT(self, arg):
@@ -110,8 +127,28 @@ def main():
     port = server.sockets[0].getsockname()[1]
     sys.stdout.write("PORT %d\n" % port)
     sys.stdout.flush()
+    pending = b""
+
+    def control():
+        nonlocal pending
+        data = sys.stdin.buffer.read1(4096)
+        if not data:  # the test closed our stdin
+            loop.stop()
+            return
+        pending += data
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            words = line.decode().split()
+            if words[:1] == ["hold"]:
+                state["hold_at"] = state["replies"] + int(words[1])
+            elif words[:1] == ["release"]:
+                state["hold_at"] = None
+                if state["gate"] is not None:
+                    state["gate"].set()
+                    state["gate"] = None
+
     # Ends when the test closes our stdin or kills us.
-    loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not sys.stdin.buffer.read1(4096) else None)
+    loop.add_reader(sys.stdin.fileno(), control)
     loop.run_forever()
 
 

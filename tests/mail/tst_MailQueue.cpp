@@ -1,3 +1,4 @@
+#include "HostileAddresses.h"
 #include "TestHome.h"
 
 #include "data/Sql.h"
@@ -133,6 +134,72 @@ private Q_SLOTS:
         QCOMPARE(unknown.first().recipient.sendToList, QStringLiteral("a@example.com"));
         MailQueue::release(ids.at(0));
         QCOMPARE(MailQueue::sendableIds(), ids);
+    }
+
+    // A recipient list that could break out of the envelope or a header is refused at the door: nothing of
+    // the mail is written, and the reason names the address with its controls made visible.
+    void enqueueRefusesHostileAddresses_data()
+    {
+        QTest::addColumn<QString>("sendTo");
+        QTest::addColumn<QString>("cc");
+        QTest::addColumn<bool>("accepted");
+        for (const HostileAddress &h : hostileAddresses())
+            QTest::newRow(h.name) << h.sendTo << h.cc << false;
+        QTest::newRow("list with blanks") << "a@example.com; b@example.com ;"
+                                          << "c@example.com" << true;
+        QTest::newRow("chinese mailbox") << "张三@例子.中国"
+                                         << "" << true;
+    }
+    void enqueueRefusesHostileAddresses()
+    {
+        QFETCH(QString, sendTo);
+        QFETCH(QString, cc);
+        QFETCH(bool, accepted);
+        TestHome home;
+        MailQueue::Recipient r = to(sendTo);
+        r.ccList = cc;
+        QString error;
+        const int serial = MailQueue::enqueue(content(), {to(QStringLiteral("first@example.com")), r}, &error);
+        QCOMPARE(serial != 0, accepted);
+        QCOMPARE(MailQueue::waitingCount(), accepted ? 2 : 0);
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailBody")), accepted ? 1 : 0);
+        QCOMPARE(error.contains(QStringLiteral("控制字符或尖括号")), !accepted);
+        QVERIFY(!error.contains(QLatin1Char('\r')) && !error.contains(QLatin1Char('\n')));
+    }
+
+    // Of all claims on a mail only one wins, and only while the mail is still waiting.
+    void claimTakesOnlyAWaitingMail_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("claimed");
+        QTest::newRow("waiting") << "" << true;
+        QTest::newRow("claimed by another sender") << "claim" << false;
+        QTest::newRow("delivered meanwhile") << "deliver" << false;
+        QTest::newRow("deleted meanwhile") << "delete" << false;
+    }
+    void claimTakesOnlyAWaitingMail()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, claimed);
+        TestHome home;
+        MailQueue::enqueue(content(), {to(QStringLiteral("a@example.com")), to(QStringLiteral("b@example.com"))});
+        const QList<qint64> ids = MailQueue::sendableIds();
+        const qint64 id = ids.at(0);
+        if (before == QLatin1String("claim")) {
+            QVERIFY(MailQueue::claim(id));
+        } else if (before == QLatin1String("deliver")) {
+            QVERIFY(MailQueue::claim(id));
+            MailQueue::markDelivered(id, QDate(2024, 3, 5));
+        } else if (before == QLatin1String("delete")) {
+            Sql::run(QStringLiteral("DELETE FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
+        }
+        QCOMPARE(MailQueue::isSendable(id), before.isEmpty());
+        QCOMPARE(MailQueue::claim(id), claimed);
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSending WHERE EmailWaitID = ?"), {id}),
+                 before == QLatin1String("claim") || claimed ? 1 : 0);
+        // The other mail is untouched.
+        QCOMPARE(MailQueue::sendableIds(), QList<qint64>{ids.at(1)});
+        QVERIFY(MailQueue::isSendable(ids.at(1)));
     }
 
     void missingFilesAreFound()

@@ -5,6 +5,7 @@
 #include "mail/MailQueue.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -129,6 +130,81 @@ private Q_SLOTS:
             !Sql::scalar(QStringLiteral("SELECT LastEmailDate FROM S_CustomInfo WHERE CustomId = ?"), {customer})
                  .isNull();
         QCOMPARE(stamped, refused.isEmpty());
+    }
+
+    // Cron and scripts read the exit code: 0 only when every mail the run took was sent (or there was none),
+    // else 1 with the reason on stderr.
+    void runExitCodeTellsFailure_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("once");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("received");
+        QTest::newRow("everything sent") << "" << false << 0 << "" << 3;
+        QTest::newRow("empty queue") << "empty" << true << 0 << "" << 0;
+        QTest::newRow("no account") << "no account" << true << 1 << "没有设置邮件账号" << 0;
+        QTest::newRow("server unreachable") << "unreachable" << true << 1 << "连接服务器失败" << 0;
+        QTest::newRow("password refused") << "password" << true << 1 << "身份验证失败" << 0;
+        QTest::newRow("server dies mid-run") << "dies" << false << 1 << "所有邮箱都无法登录" << 1;
+        QTest::newRow("database error") << "database" << false << 1 << "数据库出错" << 0;
+    }
+    void runExitCodeTellsFailure()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, once);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reason);
+        QFETCH(int, received);
+
+        TestHome home;
+        SmtpTestServer::Config config;
+        config.users = {QStringLiteral("shop:pw1")};
+        if (scenario == QLatin1String("dies"))
+            config.dieAfter = 1;
+        SmtpTestServer server(config);
+        QVERIFY(server.port());
+        if (scenario != QLatin1String("no account")) {
+            MailAccount a;
+            a.emailAddress = QStringLiteral("shop@shop.test");
+            a.userName = QStringLiteral("shop");
+            a.password = scenario == QLatin1String("password") ? QStringLiteral("wrong") : QStringLiteral("pw1");
+            a.smtpHost = QStringLiteral("127.0.0.1");
+            a.port = server.portText();
+            a.intervalSeconds = QStringLiteral("0");
+            if (scenario == QLatin1String("unreachable")) {
+                QTcpServer closed; // a port just freed: nothing listens there
+                QVERIFY(closed.listen(QHostAddress::LocalHost));
+                a.port = QString::number(closed.serverPort());
+            }
+            MailAccountStore::save(a);
+        }
+        if (scenario != QLatin1String("empty")) {
+            MailQueue::Content c;
+            c.plainMsg = QStringLiteral("hi");
+            c.sendMsg = QStringLiteral("<p>hi</p>");
+            QList<MailQueue::Recipient> rs;
+            for (int i = 1; i <= 3; ++i) {
+                MailQueue::Recipient r;
+                r.sendToList = QStringLiteral("c%1@example.com").arg(i);
+                r.subject = QStringLiteral("问候");
+                rs << r;
+            }
+            QVERIFY(MailQueue::enqueue(c, rs));
+        }
+        if (scenario == QLatin1String("database"))
+            Sql::run(QStringLiteral("CREATE TRIGGER claim_fails BEFORE INSERT ON S_EmailSending "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+
+        QStringList args{QStringLiteral("mail-queue"), QStringLiteral("run")};
+        if (once)
+            args << QStringLiteral("--once");
+        const CliResult cli = runCli(home, args);
+        QVERIFY2(cli.exitCode == exitCode, qPrintable(QString::number(cli.exitCode) + cli.out + cli.err));
+        QVERIFY2(cli.err.contains(reason), qPrintable(cli.err));
+        QCOMPARE(server.messageCount(), received);
+        QCOMPARE(MailQueue::waitingCount(), scenario == QLatin1String("empty") ? 0 : 3 - received);
+        QVERIFY(MailQueue::unknownState().isEmpty());
     }
 
     // A mail a crash left undecided is listed, and only such a mail takes the operator's verdict.

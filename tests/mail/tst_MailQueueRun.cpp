@@ -1,3 +1,4 @@
+#include "HostileAddresses.h"
 #include "SmtpTestServer.h"
 
 #include "data/Sql.h"
@@ -281,6 +282,125 @@ private Q_SLOTS:
                  QStringLiteral("c2@example.com"));
         QVERIFY(!watch.memo.filter(QStringLiteral("发送状态未知")).filter(QStringLiteral("c1@example.com")).isEmpty());
         QCOMPARE(MailQueue::waitingCount(), 1);
+    }
+
+    // Whatever the queue holds, an address that could add SMTP commands never reaches the server: its mail
+    // fails with the reason and stays queued, and the mails around it arrive as they are.
+    void hostileRecipientsNeverReachTheServer()
+    {
+        TestHome home;
+        SmtpTestServer::Config config;
+        config.users = {QStringLiteral("shop:pw1")};
+        SmtpTestServer server(config);
+        QVERIFY(server.port());
+        addAccount(server.port(), QStringLiteral("shop"), QStringLiteral("pw1"));
+        MailQueue::Content c;
+        c.plainMsg = QStringLiteral("您好");
+        c.sendMsg = QStringLiteral("<p>您好</p>");
+        MailQueue::Recipient first;
+        first.sendToList = QStringLiteral("first@example.com");
+        first.subject = QStringLiteral("问候");
+        const int serial = MailQueue::enqueue(c, {first});
+        QVERIFY(serial);
+        // Written past the queue's own check, as an older program or another tool may have left them.
+        const QList<HostileAddress> hostile = hostileAddresses();
+        auto insertRow = [serial](const QString &to, const QString &cc) {
+            Sql::run(QStringLiteral("INSERT INTO S_EmailWait (SerialNo, isAttach, isImage, SendToList, CCList, "
+                                    "EmailSubject) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {serial, false, false, to, cc, QStringLiteral("问候")});
+        };
+        for (const HostileAddress &h : hostile)
+            insertRow(h.sendTo, h.cc);
+        insertRow(QStringLiteral("last@example.com"), QString(QLatin1String("")));
+
+        TEmailTrd run;
+        Watch watch(run);
+        QStringList failures;
+        connect(&run, &TEmailTrd::mailFinished, &run, [&failures](int, const QString &, bool ok, const QString &why) {
+            if (!ok)
+                failures << why;
+        });
+        const TEmailTrd::Outcome out = run.execute();
+        QCOMPARE(out.delivered, 2);
+        QCOMPARE(out.failed, int(hostile.size()));
+        QCOMPARE(server.messageCount(), 2);
+        QCOMPARE(server.events().filter(QStringLiteral("DATA")).size(), 2);
+        QStringList got;
+        for (int n = 1; n <= 2; ++n) {
+            const QJsonArray to = server.envelope(n).value(QStringLiteral("to")).toArray();
+            QCOMPARE(to.size(), 1);
+            got << to.first().toString();
+            QVERIFY(server.message(n).contains("Subject: =?gb2312?"));
+        }
+        QCOMPARE(got, (QStringList{QStringLiteral("first@example.com"), QStringLiteral("last@example.com")}));
+        for (const QString &why : failures) {
+            QVERIFY2(why.contains(QStringLiteral("控制字符或尖括号")), qPrintable(why));
+            QVERIFY(!why.contains(QLatin1Char('\r')) && !why.contains(QLatin1Char('\n')));
+        }
+        QCOMPARE(MailQueue::waitingCount(), qint64(hostile.size()));
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult")), 2);
+        QVERIFY(MailQueue::unknownState().isEmpty());
+    }
+
+    // The account's own address goes into MAIL FROM: one that could add commands sends nothing at all.
+    void hostileSenderAddressSendsNothing()
+    {
+        TestHome home;
+        SmtpTestServer::Config config;
+        config.users = {QStringLiteral("shop:pw1")};
+        SmtpTestServer server(config);
+        QVERIFY(server.port());
+        MailAccount a;
+        a.emailAddress = QStringLiteral("shop@shop.test>\r\nRCPT TO:<evil@example.com");
+        a.userName = QStringLiteral("shop");
+        a.password = QStringLiteral("pw1");
+        a.smtpHost = QStringLiteral("127.0.0.1");
+        a.port = server.portText();
+        MailAccountStore::save(a);
+        queueMails(2);
+        TEmailTrd run;
+        Watch watch(run);
+        const TEmailTrd::Outcome out = run.execute();
+        QCOMPARE(out.delivered, 0);
+        QVERIFY(!out.error.isEmpty());
+        QVERIFY(!watch.memo.filter(QStringLiteral("控制字符或尖括号")).isEmpty());
+        QVERIFY(server.events().filter(QStringLiteral("CONNECT")).isEmpty());
+        QCOMPARE(server.messageCount(), 0);
+        QCOMPARE(MailQueue::sendableIds().size(), 2);
+    }
+
+    // Two senders on one database share the queue: every mail goes out exactly once, through one of them.
+    void twoSendersSendEachMailOnce()
+    {
+        TestHome home;
+        SmtpTestServer::Config config;
+        config.users = {QStringLiteral("shop:pw1")};
+        SmtpTestServer server(config);
+        QVERIFY(server.port());
+        addAccount(server.port(), QStringLiteral("shop"), QStringLiteral("pw1"));
+        const int count = 20;
+        queueMails(count);
+        TEmailTrd first, second;
+        QSignalSpy firstDone(&first, &TEmailTrd::runFinished);
+        QSignalSpy secondDone(&second, &TEmailTrd::runFinished);
+        for (TEmailTrd *t : {&first, &second}) {
+            t->setSleeper([](qint64) {});
+            t->start();
+        }
+        QVERIFY(first.wait(120000));
+        QVERIFY(second.wait(120000));
+        QCOMPARE(firstDone.size(), 1);
+        QCOMPARE(secondDone.size(), 1);
+        QCOMPARE(firstDone.first().at(0).toInt() + secondDone.first().at(0).toInt(), count);
+        QCOMPARE(firstDone.first().at(1).toInt() + secondDone.first().at(1).toInt(), 0);
+        QCOMPARE(server.messageCount(), count);
+        QSet<QString> recipients;
+        for (int n = 1; n <= count; ++n)
+            recipients << server.envelope(n).value(QStringLiteral("to")).toArray().first().toString();
+        QCOMPARE(recipients.size(), count);
+        QCOMPARE(MailQueue::waitingCount(), 0);
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(DISTINCT SendToList) FROM S_EmailResult")), count);
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult")), count);
     }
 
     void runsOnItsOwnThread()
