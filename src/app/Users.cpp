@@ -1,7 +1,7 @@
 #include "app/Users.h"
 
-#include "app/PasswordHash.h"
 #include "app/Rights.h"
+#include "common/PasswordHash.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 

@@ -10,9 +10,10 @@ namespace CardKey {
 
 namespace {
 const QString Purpose = QStringLiteral("card-key-a");
+// Exactly twelve hex digits: "$" alone would also let a trailing newline through into the sealed key.
 bool isKey(const QString &key)
 {
-    static const QRegularExpression hex12(QStringLiteral("^[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression hex12(QStringLiteral("\\A[0-9A-Fa-f]{12}\\z"));
     return hex12.match(key).hasMatch();
 }
 IniFile file()

@@ -1,7 +1,7 @@
 #include "CardPassword.h"
 
-#include "app/PasswordHash.h"
 #include "common/GbkText.h"
+#include "common/PasswordHash.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
 

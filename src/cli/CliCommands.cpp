@@ -63,10 +63,17 @@ int run(QStringList arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    arguments.removeFirst();
+    // The home comes first: every file a command reads or writes (database, settings, key files) derives
+    // from it, including those reached without opening the database.
+    const QString home = AppHome::resolve(&arguments);
+    if (home.isEmpty()) {
+        err << "--home 后面缺少程序目录。" << Qt::endl;
+        return 1;
+    }
+    AppHome::choose(home);
     registerCore();
     registerAll();
-    arguments.removeFirst();
-    const QString home = AppHome::resolve(&arguments);
     if (arguments.contains(QLatin1String("--version"))) {
         out << DataModule::programVersion() << Qt::endl;
         return 0;
@@ -85,13 +92,18 @@ int run(QStringList arguments)
     }
     Context ctx{arguments, out, err, [home, &err]() {
                     if (!AppHome::setHome(home)) {
-                        err << "cannot create home " << home << Qt::endl;
+                        err << "无法建立程序目录：" << home << Qt::endl;
                         return false;
                     }
                     return DataModule::instance().open(AppHome::path());
                 }};
-    const int rc = it->handler(ctx);
+    int rc = it->handler(ctx);
     out.flush();
+    // A result that never reached its reader (a full disk, a closed pipe) is no success.
+    if (rc == 0 && out.status() != QTextStream::Ok) {
+        err << "无法写出结果。" << Qt::endl;
+        rc = 1;
+    }
     err.flush();
     return rc;
 }

@@ -126,7 +126,7 @@ int phoneCommand(Context &c)
     }
     const PhoneNumber::Parts p = PhoneNumber::split(c.args.join(QLatin1Char(' ')));
     if (p.number.isEmpty()) {
-        c.err << "no digits in: " << c.args.join(QLatin1Char(' ')) << Qt::endl;
+        c.err << "号码中没有数字：" << c.args.join(QLatin1Char(' ')) << Qt::endl;
         return 1;
     }
     c.out << PhoneNumber::kindName(p.kind) << ' ' << p.number;

@@ -11,9 +11,12 @@
 
 namespace {
 
-// The number a run of ASCII digits spells, or -1.
+// The number a run of up to four ASCII digits spells (the longest prefix the table knows), or -1. Longer
+// runs are refused before they are summed: a line of the table may hold any number of digits.
 int digitsValue(QStringView s)
 {
+    if (s.isEmpty() || s.size() > 4)
+        return -1;
     int v = 0;
     for (QChar c : s) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))

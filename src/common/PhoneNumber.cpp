@@ -46,6 +46,8 @@ QString normalise(const QString &raw)
         else if ((u == '+' || u == 0xFF0B) && digits.isEmpty())
             plus = true;
     }
+    if (digits.isEmpty())
+        return digits; // a lone "+" is no number, not the international prefix 00
     if (plus) {
         if (digits.startsWith(QLatin1String("86")))
             return national(digits.mid(2));

@@ -29,32 +29,45 @@ bool DataModule::open(const QString &homeDir)
 {
     m_open = false;
     m_home = homeDir;
+    AppHome::makePrivateDir(homeDir);
     QDir home(homeDir);
-    home.mkpath(QStringLiteral("."));
     m_dbPath = home.filePath(databaseFileName());
     const QString templatePath = home.filePath(templateFileName());
 
+    // A missing database is the normal first start; an existing file must be a database this program can use,
+    // and is checked before SQLite opens it, since SQLite would quietly turn an empty file into a database.
     bool fresh = false;
     if (!QFile::exists(m_dbPath)) {
         if (QFile::exists(templatePath)) {
+            if (const QString bad = Db::checkFile(templatePath); !bad.isEmpty()) {
+                Prompt::error(QStringLiteral("连接数据库出错。") + bad);
+                return false;
+            }
             if (!QFile::rename(templatePath, m_dbPath)) {
                 Prompt::error(QStringLiteral("建立数据库文件出错。"));
                 return false;
             }
+            AppHome::makePrivate(m_dbPath);
         } else {
+            // Made here, readable by this user only: SQLite would create it readable by everyone, and its
+            // -wal and -shm files take the database file's mode.
+            if (!AppHome::createPrivateFile(m_dbPath)) {
+                Prompt::error(QStringLiteral("建立数据库文件出错。"));
+                return false;
+            }
             fresh = true; // built from the schema in the program
         }
+    } else if (const QString bad = Db::checkFile(m_dbPath); !bad.isEmpty()) {
+        Prompt::error(QStringLiteral("连接数据库出错。") + bad);
+        return false;
     }
 
     Db::setDatabaseFile(m_dbPath);
     QSqlDatabase db;
     try {
         db = Db::connection();
-        if (fresh) {
+        if (fresh)
             SchemaUpgrade(db, homeDir).createBase();
-        } else if (!Db::dialect(db).tableExists(db, QStringLiteral("s_DBInfo"))) {
-            throw DbError(QStringLiteral("s_DBInfo: no such table"));
-        }
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("连接数据库出错。") + e.message());
         if (fresh) {
@@ -62,6 +75,17 @@ bool DataModule::open(const QString &homeDir)
             QFile::remove(m_dbPath);
         }
         return false;
+    }
+    if (!fresh) {
+        // Nothing is written to a database that is refused: not the upgrade, not the settings.
+        const QString refusal = SchemaUpgrade(db, homeDir).openRefusal();
+        if (!refusal.isEmpty()) {
+            Prompt::error(refusal);
+            db = QSqlDatabase();
+            Db::closeConnection();
+            Db::setDatabaseFile(QString());
+            return false;
+        }
     }
 
     loadCompanyName();

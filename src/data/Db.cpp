@@ -4,6 +4,7 @@
 #include "data/Dialect.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlError>
@@ -108,11 +109,35 @@ void closeConnection()
         g_connections.localData()->drop();
 }
 
+QString checkFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取数据库文件：%1（%2）").arg(path, file.errorString());
+    if (file.size() == 0)
+        return QStringLiteral("数据库文件是空的（0 字节），不是一个数据库：") + path;
+    // Every SQLite database starts with this header; anything else is some other file.
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (file.read(header.size()) != header)
+        return QStringLiteral("文件不是数据库：") + path;
+    return QString();
+}
+
+bool isLocked(const QSqlError &error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED; the text covers drivers that give no code.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6") ||
+           error.text().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
 QString probe(const QString &path)
 {
     const QString name = QStringLiteral("crm-probe-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     if (!QFileInfo(path).isFile())
         return QStringLiteral("文件不存在：") + path;
+    if (const QString bad = checkFile(path); !bad.isEmpty())
+        return bad;
     QString error;
     try {
         QSqlDatabase db = openSqlite(name, path);

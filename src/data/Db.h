@@ -4,6 +4,7 @@
 #include <QString>
 
 class Dialect;
+class QSqlError;
 
 // Connections to the one database of the program. QSqlDatabase must not cross threads, so every thread
 // gets its own connection to the same file, opened on first use and closed when the thread ends.
@@ -17,6 +18,11 @@ QString databaseFile();
 QSqlDatabase connection();
 // Closes this thread's connection (workers call it before they end; it also happens at thread exit).
 void closeConnection();
+// Why the file at path cannot be a database of the program, or an empty string. Checked before SQLite
+// sees an existing file: SQLite takes a zero-length file for a new, empty database and would fill it.
+QString checkFile(const QString &path);
+// Whether a failed statement failed because another connection holds the database.
+bool isLocked(const QSqlError &error);
 // Opens a connection to another file for a short check, under its own name. Returns the error text or
 // an empty string.
 QString probe(const QString &path);

@@ -1,6 +1,7 @@
 #include "data/SchemaUpgrade.h"
 
 #include "common/Money.h"
+#include "common/PasswordHash.h"
 #include "common/Pinyin.h"
 #include "common/Prompt.h"
 #include "data/DbError.h"
@@ -83,6 +84,47 @@ QString SchemaUpgrade::version() const
     } catch (const DbError &) {
         return QString();
     }
+}
+
+QString SchemaUpgrade::versionRefusal(const QString &version)
+{
+    static const QStringList known = {QStringLiteral("3.0"), QStringLiteral("3.1"), QStringLiteral("3.2"),
+                                      QStringLiteral("3.3"), QStringLiteral("3.4"), QStringLiteral("3.5"),
+                                      QStringLiteral("3.6"), QStringLiteral("3.7"), QStringLiteral("3.8"),
+                                      QStringLiteral("3.9")};
+    if (known.contains(version))
+        return QString();
+    static const QRegularExpression number(QStringLiteral("\\A(\\d{1,6})\\.(\\d{1,6})\\z"));
+    const QRegularExpressionMatch m = number.match(version);
+    const QStringList current = currentVersion().split(QLatin1Char('.'));
+    if (m.hasMatch()) {
+        const int major = m.captured(1).toInt();
+        const int minor = m.captured(2).toInt();
+        const int ourMajor = current.value(0).toInt();
+        const int ourMinor = current.value(1).toInt();
+        if (major > ourMajor || (major == ourMajor && minor > ourMinor))
+            return QStringLiteral("数据库版本 %1 比本程序新，请使用新版本的程序打开它。").arg(version);
+    }
+    const QString shown = version.isEmpty() ? QStringLiteral("（空）") : version;
+    return QStringLiteral("无法识别数据库版本：%1。这个数据库不能打开。").arg(shown);
+}
+
+QString SchemaUpgrade::openRefusal() const
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT DBVersion FROM s_DBInfo"))) {
+        const QSqlError e = q.lastError();
+        if (Db::isLocked(e))
+            return QStringLiteral("数据库已被其他程序锁定，请稍后再试：") + m_db.databaseName();
+        return QStringLiteral("连接数据库出错。") + e.text();
+    }
+    // One row is what the program writes; none or several leave no version to go by.
+    QStringList versions;
+    while (q.next())
+        versions << q.value(0).toString().trimmed();
+    if (versions.size() != 1)
+        return versionRefusal(versions.join(QLatin1Char(',')));
+    return versionRefusal(versions.first());
 }
 
 void SchemaUpgrade::addColumns(const QString &table, const QList<ColumnDef> &columns) const
@@ -195,6 +237,42 @@ void SchemaUpgrade::run()
     }
     ensureOpenSchema();
     ensureIndexes();
+    hashClearPasswords();
+}
+
+// Log-in passwords that older versions kept in clear are hashed as soon as such a database is opened, not at
+// each user's next log-in: until then they would sit readable in the file and in every copy of it.
+void SchemaUpgrade::hashClearPasswords()
+{
+    struct Clear {
+        QVariant id;
+        QString stored;
+        QString hash;
+    };
+    QList<Clear> clear;
+    try {
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT User_Id, user_Pass FROM S_User WHERE user_Pass IS NOT NULL"), {}, m_db);
+        while (q.next()) {
+            const QString stored = q.value(1).toString();
+            if (!stored.isEmpty() && !PasswordHash::isHashed(stored))
+                clear.append({q.value(0), stored, QString()});
+        }
+    } catch (const DbError &e) {
+        qWarning("cannot read the log-in passwords: %s", qPrintable(e.message()));
+        return;
+    }
+    if (clear.isEmpty())
+        return;
+    // The stored text is hashed as it stands, so exactly the passwords that matched before match after. The
+    // slow hashing happens before the transaction, which then holds the database only for the updates.
+    for (Clear &c : clear)
+        c.hash = PasswordHash::hash(c.stored);
+    runStep(QStringLiteral("passwords"), QStringLiteral("升级数据库出错。\r\n"), [&] {
+        for (const Clear &c : clear)
+            exec(QStringLiteral("UPDATE S_User SET user_Pass = ? WHERE User_Id = ? AND user_Pass = ?"),
+                 {c.hash, c.id, c.stored});
+    });
 }
 
 void SchemaUpgrade::step30to31()

@@ -25,6 +25,12 @@ public:
     // failed step undone.
     void run();
 
+    // Why the program must not use this existing database, or an empty string when it may: the file is
+    // locked, has no version, or its version is not one the chain knows (a newer program's, or garbage).
+    // Only reads, so that a refused database is left as it was.
+    QString openRefusal() const;
+    static QString versionRefusal(const QString &version);
+
     QString version() const;
     bool discountColumnNumeric() const { return m_discountNumeric; }
 
@@ -53,6 +59,7 @@ private:
     void step37to38();
     void step38to39();
     void ensureIndexes() const;
+    void hashClearPasswords();
     void ensureOpenSchema();
 
     QSqlDatabase m_db;

@@ -1,4 +1,4 @@
-#include "app/PasswordHash.h"
+#include "common/PasswordHash.h"
 
 #include <QtTest>
 

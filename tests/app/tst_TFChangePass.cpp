@@ -1,7 +1,7 @@
-#include "app/PasswordHash.h"
 #include "app/Session.h"
 #include "app/Users.h"
 #include "app/ui/TFChangePass.h"
+#include "common/PasswordHash.h"
 #include "data/Sql.h"
 
 #include "TestHome.h"

@@ -1,7 +1,7 @@
-#include "app/PasswordHash.h"
 #include "app/RememberedLogin.h"
 #include "app/Session.h"
 #include "app/ui/TFLogin.h"
+#include "common/PasswordHash.h"
 #include "data/DataModule.h"
 #include "data/Sql.h"
 

@@ -1,9 +1,9 @@
-#include "app/PasswordHash.h"
 #include "app/Users.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/TFEditUserRight.h"
 #include "app/ui/TFManUserRight.h"
 #include "app/ui/WindowRegistry.h"
+#include "common/PasswordHash.h"
 #include "data/Sql.h"
 
 #include "TestHome.h"

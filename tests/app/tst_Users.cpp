@@ -1,5 +1,5 @@
-#include "app/PasswordHash.h"
 #include "app/Users.h"
+#include "common/PasswordHash.h"
 #include "data/Sql.h"
 
 #include "TestHome.h"

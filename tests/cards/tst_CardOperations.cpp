@@ -67,6 +67,8 @@ private slots:
     void topUp();
     void failedSaveRestoresCard();
     void cardKeyIsASealedSetting();
+    void malformedCardKeysAreRefused_data();
+    void malformedCardKeysAreRefused();
 
 private:
     template <typename F> void onSim(F f) { QMetaObject::invokeMethod(m_sim, f, Qt::BlockingQueuedConnection); }
@@ -410,6 +412,33 @@ void tst_CardOperations::cardKeyIsASealedSetting()
     CardReader wrongKey(DeviceHub::instance().card(), CardKey::keyA(), [](int) {});
     QVERIFY(!wrongKey.read(&error));
     QCOMPARE(error, QStringLiteral("异常出错。 Error Code :06512:0B"));
+    QVERIFY(CardKey::setKeyA(CardKey::defaultKey()));
+}
+
+void tst_CardOperations::malformedCardKeysAreRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("trailing newline") << QStringLiteral("A1B2C3D4E5F6\n");
+    QTest::newRow("trailing CR LF") << QStringLiteral("A1B2C3D4E5F6\r\n");
+    QTest::newRow("leading space") << QStringLiteral(" A1B2C3D4E5F6");
+    QTest::newRow("trailing space") << QStringLiteral("A1B2C3D4E5F6 ");
+    QTest::newRow("tab inside") << QStringLiteral("A1B2C3\tD4E5F6");
+    QTest::newRow("NUL at the end") << QString(QStringLiteral("A1B2C3D4E5F6") + QChar(0));
+    QTest::newRow("full-width digits") << QStringLiteral("１２３４５６７８９０１２");
+    QTest::newRow("13 digits") << QStringLiteral("A1B2C3D4E5F60");
+    QTest::newRow("not hex") << QStringLiteral("A1B2C3D4E5FG");
+    QTest::newRow("empty") << QString();
+}
+
+// A key with anything but its twelve digits would be sealed as typed and handed to the reader.
+void tst_CardOperations::malformedCardKeysAreRefused()
+{
+    QFETCH(QString, key);
+    QVERIFY(CardKey::setKeyA(QStringLiteral("A1B2C3D4E5F6")));
+    QString error;
+    QVERIFY(!CardKey::setKeyA(key, &error));
+    QCOMPARE(error, QStringLiteral("密钥必须是12位十六进制数字。"));
+    QCOMPARE(CardKey::keyA(), QStringLiteral("A1B2C3D4E5F6"));
     QVERIFY(CardKey::setKeyA(CardKey::defaultKey()));
 }
 

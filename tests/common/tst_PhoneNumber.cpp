@@ -21,6 +21,7 @@ private slots:
     void cityLookup();
     void homeCopiesOverride();
     void brokenFiles();
+    void longDigitRuns();
 };
 
 void TestPhoneNumber::classify_data()
@@ -69,6 +70,11 @@ void TestPhoneNumber::classify_data()
     QTest::newRow("abroad") << QStringLiteral("+44 20 7946 0000") << QStringLiteral("00442079460000") << other
                             << "未知";
     QTest::newRow("no digits") << QStringLiteral("无") << QString() << other << "未知";
+    // A plus sign with nothing after it is no number, not the international prefix 00.
+    QTest::newRow("lone plus") << QStringLiteral("+") << QString() << other << "未知";
+    QTest::newRow("plus signs") << QStringLiteral("+++") << QString() << other << "未知";
+    QTest::newRow("full-width plus, dash") << QStringLiteral("＋ -") << QString() << other << "未知";
+    QTest::newRow("country code only") << QStringLiteral("+86") << QString() << other << "未知";
 }
 
 void TestPhoneNumber::classify()
@@ -192,6 +198,22 @@ void TestPhoneNumber::brokenFiles()
     QCOMPARE(t.carrier(u"18812345678"), QStringLiteral("移动"));
     QCOMPARE(t.carrier(u"13912345678"), QStringLiteral("未知"));
     QCOMPARE(t.carrier(u"18"), QStringLiteral("未知"));
+}
+
+// Carrier files and numbers come from users: runs of digits far longer than an int holds must be skipped,
+// not summed (the sanitizer build stops on the overflow).
+void TestPhoneNumber::longDigitRuns()
+{
+    const QString longRun(40, QLatin1Char('9'));
+    const CarrierTable t =
+        CarrierTable::fromText(longRun + QStringLiteral("=移动\n") + QStringLiteral("2147483648=联通\n") +
+                               QStringLiteral("00000000001390=电信\n139=联通\n"));
+    QCOMPARE(t.prefixCount(), 1);
+    QCOMPARE(t.carrier(u"13912345678"), QStringLiteral("联通"));
+    QCOMPARE(t.carrier(QStringView(longRun)), QStringLiteral("未知"));
+    TestHome home(TestHome::Database::None);
+    QCOMPARE(PhoneNumber::carrier(longRun), QStringLiteral("未知"));
+    QCOMPARE(int(PhoneNumber::split(longRun).kind), int(Kind::Other));
 }
 
 QTEST_GUILESS_MAIN(TestPhoneNumber)

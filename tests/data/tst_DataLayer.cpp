@@ -7,6 +7,8 @@
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QtTest>
 
@@ -122,6 +124,17 @@ private Q_SLOTS:
 
         QVERIFY(dm.tryDatabase(current, current, &connected));
         QVERIFY(connected);
+
+        // An empty file is no database, and checking it must not make it one.
+        const QString empty = home.file(QStringLiteral("empty.db"));
+        QFile f(empty);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(Db::probe(empty).startsWith(QStringLiteral("数据库文件是空的")));
+        QVERIFY(!dm.tryDatabase(empty, empty, &connected));
+        QVERIFY(connected);
+        QCOMPARE(Db::databaseFile(), current);
+        QCOMPARE(QFileInfo(empty).size(), qint64(0));
     }
 
     void columnTypeChangeKeepsRowsDefaultsAndIndexes()

@@ -1,5 +1,6 @@
 #include "TestHome.h"
 
+#include "common/PasswordHash.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbError.h"
@@ -222,6 +223,58 @@ private Q_SLOTS:
         QVERIFY(home.openDatabase());
         QCOMPARE(version(), QStringLiteral("3.9"));
         QCOMPARE(Sql::scalar(QStringLiteral("SELECT GOODSPY FROM S_GoodsLib")).toString(), QStringLiteral("ZHYG"));
+    }
+
+    void clearPasswordsAreHashedOnOpen_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("3.0 file") << QStringLiteral("3.0");
+        QTest::newRow("3.6 file") << QStringLiteral("3.6");
+        QTest::newRow("current file") << QStringLiteral("3.9");
+    }
+
+    // Clear text left by an older version must not wait in the file for each user's next log-in.
+    void clearPasswordsAreHashedOnOpen()
+    {
+        QFETCH(QString, from);
+        TestHome home(TestHome::Database::None);
+        makeDatabaseAt(home, from);
+        const QString alreadyHashed = PasswordHash::hash(QStringLiteral("kept"));
+        const QList<QPair<QString, QVariant>> users = {
+            {QStringLiteral("clear"), QStringLiteral("secret")}, {QStringLiteral("spaces"), QStringLiteral(" 口令 1 ")},
+            {QStringLiteral("hashed"), alreadyHashed},           {QStringLiteral("empty"), QStringLiteral("")},
+            {QStringLiteral("null"), Sql::nullText()},
+        };
+        for (const auto &[name, pass] : users)
+            Sql::run(QStringLiteral("INSERT INTO S_User (user_name, user_Pass) VALUES (?, ?)"), {name, pass});
+        auto stored = [](const QString &name) {
+            return Sql::scalar(QStringLiteral("SELECT user_Pass FROM S_User WHERE user_name = ?"), {name});
+        };
+
+        // A failed step leaves every password as it was; the next open hashes them.
+        SchemaUpgrade failing(Db::connection(), home.path());
+        failing.setCheckpoint([](const QString &stage) {
+            if (stage == QLatin1String("passwords"))
+                throw DbError(QStringLiteral("disk full"));
+        });
+        failing.run();
+        QCOMPARE(stored(QStringLiteral("clear")).toString(), QStringLiteral("secret"));
+
+        QVERIFY(home.openDatabase());
+        QCOMPARE(version(), QStringLiteral("3.9"));
+        const QString clear = stored(QStringLiteral("clear")).toString();
+        QVERIFY2(PasswordHash::isHashed(clear), qPrintable(clear));
+        QVERIFY(PasswordHash::verify(QStringLiteral("secret"), clear));
+        QVERIFY(!PasswordHash::verify(QStringLiteral("Secret"), clear));
+        // The text is hashed as it was stored, so the same typed text matches as before.
+        const QString spaces = stored(QStringLiteral("spaces")).toString();
+        QVERIFY(PasswordHash::isHashed(spaces));
+        QVERIFY(PasswordHash::verify(QStringLiteral(" 口令 1 "), spaces));
+        QCOMPARE(stored(QStringLiteral("hashed")).toString(), alreadyHashed);
+        QCOMPARE(stored(QStringLiteral("empty")).toString(), QString());
+        QVERIFY(!stored(QStringLiteral("empty")).isNull());
+        QVERIFY(stored(QStringLiteral("null")).isNull());
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_User WHERE user_Pass IS NULL")), 2);
     }
 
     void costProfitAndReceivablesAreFilled()

@@ -4,7 +4,8 @@
 
 // Log-in passwords are kept as salted PBKDF2-SHA256 hashes. The stored form fits the 50-character
 // password column: "$p1$" + 16 characters of salt + "$" + 24 characters of key, all base64.
-// Older databases hold passwords in clear; those still verify and are replaced by a hash at first use.
+// Older databases hold passwords in clear; the schema upgrade replaces them by hashes when it opens such a
+// database (clear text still verifies, should one come back with a restored file before that).
 // A null or empty stored value means the user has no password.
 namespace PasswordHash {
 
