@@ -72,6 +72,10 @@ int main(int argc, char *argv[])
     // Dates are always written yyyy-M-d by the program itself: the system's settings are left alone.
     QStringList args = QApplication::arguments();
     const QString home = AppHome::resolve(&args);
+    if (home.isEmpty()) {
+        Prompt::error(QStringLiteral("--home 后面缺少程序目录。"));
+        return 1;
+    }
     if (!AppHome::setHome(home)) {
         Prompt::error(QStringLiteral("无法建立程序目录：") + home);
         return 1;

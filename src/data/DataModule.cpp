@@ -86,6 +86,10 @@ bool DataModule::open(const QString &homeDir)
             Db::setDatabaseFile(QString());
             return false;
         }
+        // Older versions left the database (with password hashes and customers) readable by everyone.
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (const QString file = m_dbPath + QLatin1String(suffix); QFile::exists(file))
+                AppHome::makePrivate(file);
     }
 
     loadCompanyName();

@@ -216,6 +216,14 @@ private Q_SLOTS:
         QCOMPARE(mode(chosen + QLatin1Char('/') + DataModule::databaseFileName()), 0600);
         QCOMPARE(mode(chosen), 0755);
         Db::closeConnection();
+
+        // A database an older version left readable by everyone is made private when it is opened.
+        const QString older = chosen + QLatin1Char('/') + DataModule::databaseFileName();
+        QVERIFY(
+            QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(DataModule::instance().open(chosen));
+        QCOMPARE(mode(older), 0600);
+        Db::closeConnection();
         QVERIFY(AppHome::setHome(home.path()));
     }
 
