@@ -13,8 +13,8 @@
 namespace CliCommands {
 namespace {
 
-const char *const Usage =
-    "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]";
+const char *const Usage = "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier "
+                          "全部|联通|移动] | sms-queue unknown | sms-queue settle ID sent|resend";
 
 struct Options {
     bool once = false;
@@ -149,6 +149,57 @@ int runQueue(Context &c)
     return status;
 }
 
+// Messages a crash left undecided (claimed, never settled): one line each, "ID  number  name  text".
+int listUnknown(Context &c)
+{
+    if (c.args.size() != 1) {
+        c.err << QStringLiteral("sms-queue unknown 不带参数。") << Qt::endl;
+        return 1;
+    }
+    if (!c.openDatabase())
+        return 1;
+    try {
+        for (const SmsQueue::QueuedSms &s : SmsQueue::unknownState())
+            c.out << s.id << "  " << s.mobileNo << "  " << s.customName << "  "
+                  << QString(s.smsInfo).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'))
+                  << Qt::endl;
+    } catch (const DbError &e) {
+        c.err << QStringLiteral("数据库出错：") << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+// The operator's word on an undecided message: it reached the phone (logged as sent) or it goes out again.
+int settleUnknown(Context &c)
+{
+    bool ok = false;
+    const qint64 id = c.args.value(1).toLongLong(&ok);
+    const QString verdict = c.args.value(2);
+    if (c.args.size() != 3 || (verdict != QLatin1String("sent") && verdict != QLatin1String("resend"))) {
+        c.err << QStringLiteral(
+                     "用法：sms-queue settle 序号 sent|resend（sent：已经发出，记入发送记录；resend：重新发送）")
+              << Qt::endl;
+        return 1;
+    }
+    if (!ok || id <= 0) {
+        c.err << QStringLiteral("短信序号不正确：%1").arg(c.args.value(1)) << Qt::endl;
+        return 1;
+    }
+    if (!c.openDatabase())
+        return 1;
+    try {
+        if (!SmsQueue::settleUnknown(id, verdict == QLatin1String("sent"))) {
+            c.err << QStringLiteral("短信%1不是发送状态未知的短信。").arg(id) << Qt::endl;
+            return 1;
+        }
+    } catch (const DbError &e) {
+        c.err << QStringLiteral("数据库出错：") << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 void registerSmsCommands()
@@ -156,10 +207,17 @@ void registerSmsCommands()
     add(QStringLiteral("sms-queue"),
         QStringLiteral(
             "sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "
-            "through the phone"),
+            "through the phone\n  "
+            "sms-queue unknown   messages whose delivery a crash left unknown\n  "
+            "sms-queue settle ID sent|resend   record such a message as sent, or send it again"),
         [](Context &c) {
-            if (c.args.value(0) == QLatin1String("run"))
+            const QString sub = c.args.value(0);
+            if (sub == QLatin1String("run"))
                 return runQueue(c);
+            if (sub == QLatin1String("unknown"))
+                return listUnknown(c);
+            if (sub == QLatin1String("settle"))
+                return settleUnknown(c);
             c.err << Usage << Qt::endl;
             return 2;
         });

@@ -749,7 +749,13 @@ const QList<TableDef> &openTables()
         id.notNull = true;
         ColumnDef when = dateTime("ClaimTime");
         when.defaultNow = true;
-        return QList<TableDef>{{QStringLiteral("S_EmailSending"), {id, when}}};
+        // S_SmsSending: the same for a message handed to the phone. Made with the schema, not by the first
+        // sender, so two senders starting together never race to create it.
+        ColumnDef smsId = integer("ReadySmsId");
+        smsId.primaryKey = true;
+        smsId.notNull = true;
+        return QList<TableDef>{{QStringLiteral("S_EmailSending"), {id, when}},
+                               {QStringLiteral("S_SmsSending"), {smsId, when}}};
     }();
     return list;
 }

@@ -231,9 +231,19 @@ void SchemaUpgrade::run()
     }
     for (const TableDef &t : SchemaDefs::openTables()) {
         const Dialect &d = Db::dialect(m_db);
-        if (!d.tableExists(m_db, t.name))
-            runStep(QStringLiteral("open:") + t.name, QStringLiteral("升级数据库出错。\r\n"),
-                    [&] { exec(d.createTableSql(t)); });
+        if (d.tableExists(m_db, t.name))
+            continue;
+        // Two programs opening the file at once may both find the table missing; the second one to create it
+        // is content with the first one's table.
+        try {
+            Transaction tx(m_db);
+            exec(d.createTableSql(t));
+            checkpoint(QStringLiteral("open:") + t.name);
+            tx.commit();
+        } catch (const DbError &e) {
+            if (!d.tableExists(m_db, t.name))
+                Prompt::error(QStringLiteral("升级数据库出错。\r\n") + e.message());
+        }
     }
     ensureOpenSchema();
     ensureIndexes();

@@ -53,6 +53,23 @@ void PhoneLink::sleep(int ms)
     m_hub.clock()->sleep(ms);
 }
 
+bool PhoneLink::resync()
+{
+    // ESC would cancel the message of a sender that holds the phone.
+    if (!m_hub.isLineOpen(DeviceHub::Line::Phone) || !m_hub.phone()->mayUse(m_hold ? m_hold->id() : 0))
+        return false;
+    // At the prompt every command line is taken as message text, and the phone answers nothing until the
+    // 35 s limit of each one: without this a start after such a stop fails after a minute and a half.
+    // ESC goes out as a command of its own (the CR after it is an empty line to a phone taking commands), so
+    // the answer a phone gives to the cancel is taken here and cannot end the AT that follows. A phone that
+    // was not at the prompt ignores both and says nothing.
+    m_hub.phone()->execute(QByteArray(1, '\x1b'), 500, m_hold);
+    for (int i = 0; i < 3; ++i)
+        if (isOKMobile("AT", 1000))
+            return true;
+    return false;
+}
+
 bool PhoneLink::isOKMobile(const QByteArray &command, int timeoutMs)
 {
     return m_hub.phone()->execute(command, timeoutMs, m_hold).ok();
@@ -127,6 +144,7 @@ bool PhoneLink::comInit(const QString &port, int rate, DeviceHub::LinkResult::Pr
                                                                    : Problem::PortOther;
         return false;
     }
+    resync();
     const bool answered = readCentreLogged(port);
     if (!answered && problem)
         *problem = Problem::NoAnswer;
@@ -169,6 +187,7 @@ PhoneLink::PhoneTest PhoneLink::openForPhoneTest(const QString &port, int rate)
         return PhoneTest::OpenFailed;
     }
     sleep(10 * 300);
+    resync();
     return isOKMobile("AT+CGMI") ? PhoneTest::Answered : PhoneTest::NoAnswer;
 }
 

@@ -28,6 +28,10 @@ public:
     // A centre address the PDU codec can use: 13 digits ("86" and 11 digits).
     static bool isCentreAddress(const QString &address);
 
+    // Brings a phone that a stopped program left at its "> " prompt back to commands: ESC cancels the message
+    // it waits for (a phone taking commands ignores it), then AT is tried a few times until it says OK. True
+    // when the phone answered. Call it before the first command on a freshly opened line.
+    bool resync();
     bool isOKMobile(const QByteArray &command, int timeoutMs = 6000);
     // The whole reply when it ends with OK, else empty.
     QString atQuery(const QByteArray &command, int timeoutMs);

@@ -106,18 +106,6 @@ void ensureTables()
     if (checkedFile == Db::databaseFile())
         return;
     const Dialect &dialect = Db::dialect(db);
-    if (!dialect.tableExists(db, QStringLiteral("S_SmsSending"))) {
-        ColumnDef id;
-        id.name = QStringLiteral("ReadySmsId");
-        id.type = ColType::Integer;
-        id.primaryKey = true;
-        id.notNull = true;
-        ColumnDef when;
-        when.name = QStringLiteral("ClaimTime");
-        when.type = ColType::DateTime;
-        when.defaultNow = true;
-        Sql::run(dialect.createTableSql(TableDef{QStringLiteral("S_SmsSending"), {id, when}}), {}, db);
-    }
     // The log keeps the whole text, so a resend from the log never sends a cut message. SQLite keeps any
     // length in a VARCHAR column already; a server's column must become unlimited text.
     if (&dialect == &Dialect::sqlite()) {
@@ -420,6 +408,26 @@ void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
                  {day, day, sms.mobileNo});
     }
     tx.commit();
+}
+
+bool settleUnknown(qint64 id, bool sent, const QDate &today)
+{
+    ensureTables();
+    Transaction tx;
+    // Read under the transaction, so a row a sender settles meanwhile is not logged a second time.
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT r.* FROM Ready_sms r, S_SmsSending c WHERE r.ReadySmsId = ? AND "
+                                           "c.ReadySmsId = r.ReadySmsId"),
+                            {id});
+    if (!q.next())
+        return false;
+    const QueuedSms sms = readRow(q);
+    q.finish();
+    if (sent)
+        settle(sms, {true, 0}, today);
+    else
+        Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {id});
+    tx.commit();
+    return true;
 }
 
 void showWaiting(PagedQueryModel &model)

@@ -117,8 +117,14 @@ struct Outcome {
 // Settles a claimed row in one transaction: the log row with the whole text, the queue row deleted, the claim
 // dropped and, when it went out, the customers with that mobile number stamped (LastSmsDate, alarmDate).
 void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = Clock::current().today());
+// The operator's word on a message whose delivery is unknown: it reached the phone (logged and stamped exactly
+// as settle() does for a message that went out, the row and its claim removed in one transaction), or it goes
+// out again (the claim dropped). False, and nothing changed, when the row is gone or not claimed: a message
+// that was never handed to the phone must not be logged as sent.
+bool settleUnknown(qint64 id, bool sent, const QDate &today = Clock::current().today());
 
-// Sets up the claims table and a log column that keeps whole texts, once per database and thread.
+// Makes the log's text column keep whole texts on a server, once per database and thread. (The claims table
+// is part of the schema, made when the database is opened.)
 void ensureTables();
 
 // Points a list model at the waiting messages: number, name, mobile, carrier, text, category, and a state

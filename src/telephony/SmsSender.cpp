@@ -7,6 +7,7 @@
 #include "telephony/DeviceHub.h"
 #include "telephony/Gsm7Alphabet.h"
 #include "telephony/PhoneHold.h"
+#include "telephony/PhoneLink.h"
 #include "telephony/SmsPdu.h"
 #include "telephony/Ucs2Text.h"
 
@@ -98,6 +99,10 @@ SmsSender::End SmsSender::run(const Settings &settings)
             return end;
         }
         Clock::orCurrent(m_clock).sleep(10 * 100);
+    } else {
+        // The phone may still wait at the prompt of a program that stopped in the middle of a message (linkCom
+        // above does the same).
+        PhoneLink(m_hub, &hold).resync();
     }
     const CommState state = m_hub.state();
     m_centre = state.smsCenter;

@@ -69,6 +69,7 @@ void TInitSetupTrd::run()
         } else {
             status = QStringLiteral("手机端口:%1,波特率:%2").arg(label).arg(set.comRate);
             clock->sleep(8 * 300);
+            link.resync();
             if (link.isOKMobile("AT+CGMI") || link.isOKMobile("AT+GMI")) {
                 m_hub.updateState([](CommState &s) { s.phoneDetected = true; });
                 status += QStringLiteral(",检测到手机;");

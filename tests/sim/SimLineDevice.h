@@ -18,6 +18,8 @@ public:
     QByteArrayList commands() const { return m_commands; }
     void clearCommands() { m_commands.clear(); }
     bool echo() const { return m_echo; }
+    // Waiting for raw input after readRawBlock() (a phone at its "> " prompt).
+    bool readingRawBlock() const { return m_raw; }
     void setEcho(bool on) { m_echo = on; }
 
     // "\r\n<line>\r\n" for each line, then "\r\n<final>\r\n".

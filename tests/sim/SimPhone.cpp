@@ -27,6 +27,26 @@ SimPhone::SimPhone(QObject *parent)
 {
 }
 
+void SimPhone::onBytes(const QByteArray &data)
+{
+    // At the prompt ESC cancels the message; a phone taking commands ignores it.
+    if (atPrompt()) {
+        SimLineDevice::onBytes(data);
+        return;
+    }
+    QByteArray rest = data;
+    rest.replace('\x1b', QByteArray());
+    if (!rest.isEmpty())
+        SimLineDevice::onBytes(rest);
+}
+
+void SimPhone::leaveAtPrompt(int length)
+{
+    m_cmgf = 0;
+    m_pendingLength = length;
+    readRawBlock();
+}
+
 void SimPhone::ring(int times)
 {
     for (int i = 0; i < times; ++i)

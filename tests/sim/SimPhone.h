@@ -35,6 +35,11 @@ public:
     // 0: AT+CMGS succeeds with increasing message references; otherwise "+CMS ERROR: <code>".
     void setSendError(int code) { m_sendError = code; }
 
+    // As if a program had sent AT+CMGS=length, read the "> " prompt and stopped there: the phone takes every
+    // following byte as message text until Ctrl-Z (sends it) or ESC (cancels it), and answers no command.
+    virtual void leaveAtPrompt(int length = 20);
+    bool atPrompt() const { return readingRawBlock(); }
+
     QByteArray charset() const { return m_charset; }
     int messageMode() const { return m_cmgf; }
     QByteArrayList sentPdus() const { return m_sentPdus; }
@@ -53,6 +58,7 @@ public:
     QMap<int, PhonebookEntry> &phonebook(const QByteArray &name) { return m_phonebooks[name]; }
 
 protected:
+    void onBytes(const QByteArray &data) override;
     void onCommand(const QByteArray &command) override;
     void onRawBlock(const QByteArray &block, bool cancelled) override;
 

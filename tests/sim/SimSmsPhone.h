@@ -30,6 +30,12 @@ public:
     {
     }
 
+    void leaveAtPrompt(int length = 20) override
+    {
+        m_inRaw = true;
+        m_textSend = false;
+        SimPhone::leaveAtPrompt(length);
+    }
     void setFault(Fault fault) { m_fault = fault; }
     // The fault hits the n-th CMGS (1-based) and every one after it.
     void setFaultFrom(int n) { m_faultFrom = n; }

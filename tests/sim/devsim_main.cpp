@@ -21,8 +21,9 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
         QStringLiteral("Starts a simulated GSM phone, caller-ID box, FSK modem and card reader on pseudo-terminals "
                        "and prints their device paths; put them into the communication settings.\n"
-                       "Commands on standard input: ring | clip NUMBER | sms PDU | box NUMBER | fsk NUMBER | "
-                       "card SERIALHEX | quit"));
+                       "Commands on standard input: ring | clip NUMBER | sms PDU | prompt | box NUMBER | "
+                       "fsk NUMBER | card SERIALHEX | quit\n(prompt leaves the phone waiting at its \"> \" prompt, "
+                       "as a sender stopped in the middle of a message does)"));
     parser.addHelpOption();
     parser.process(app); // prints the help and exits for --help; refuses unknown options
     if (!parser.positionalArguments().isEmpty()) {
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
         << "caller-id    " << box.devicePath() << '\n'
         << "fsk-modem    " << modem.devicePath() << '\n'
         << "card-reader  " << reader.devicePath() << '\n'
-        << "commands: ring | clip NUMBER | sms PDU | box NUMBER | fsk NUMBER | card SERIALHEX | quit\n";
+        << "commands: ring | clip NUMBER | sms PDU | prompt | box NUMBER | fsk NUMBER | card SERIALHEX | quit\n";
     out.flush();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
                 phone.clip(arg);
             else if (word == "sms")
                 phone.deliver(arg);
+            else if (word == "prompt")
+                phone.leaveAtPrompt();
             else if (word == "box")
                 box.ring(), box.number(arg);
             else if (word == "fsk")

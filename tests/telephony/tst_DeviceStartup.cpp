@@ -26,6 +26,7 @@ private slots:
     void silentPhone_data();
     void silentPhone();
     void phoneHeldBySender();
+    void phoneLeftAtPromptAnswersAgain();
     void fskCommandKeptOrReplaced_data();
     void fskCommandKeptOrReplaced();
     void dedicatedBoxAndCardReader();
@@ -185,7 +186,8 @@ void tst_DeviceStartup::silentPhone()
     const QString status = startUp(settings);
     QVERIFY2(status.startsWith(QStringLiteral("手机端口:%1,波特率:%2,未检测到手机;").arg(phone.devicePath()).arg(rate)),
              qPrintable(status));
-    QCOMPARE(phone.commands(), (QByteArrayList{"AT+CGMI", "AT+GMI"}));
+    // Three tries to bring a phone left at its prompt back to commands, then the identification.
+    QCOMPARE(phone.commands(), (QByteArrayList{"AT", "AT", "AT", "AT+CGMI", "AT+GMI"}));
     QCOMPARE(DeviceHub::instance().isLineOpen(DeviceHub::Line::Phone), staysOpen);
     QVERIFY(!DeviceHub::instance().state().phoneDetected);
 
@@ -224,6 +226,31 @@ void tst_DeviceStartup::phoneHeldBySender()
     QVERIFY(holderLinked);
     hold.release();
     QVERIFY(linkCom().ok);
+}
+
+// A program stopped between AT+CMGS and its message left the phone at the "> " prompt, where it takes every
+// command as message text: the start-up and a later connection both cancel that message and find the phone.
+void tst_DeviceStartup::phoneLeftAtPromptAnswersAgain()
+{
+    SimPhone phone;
+    phone.leaveAtPrompt();
+    DeviceHub &hub = DeviceHub::instance();
+    ComSettings settings = closedSettings();
+    settings.comPort = phone.devicePath();
+    const QString status = startUp(settings);
+    QVERIFY2(status.startsWith(QStringLiteral("手机端口:%1,波特率:9600,检测到手机;").arg(phone.devicePath())),
+             qPrintable(status));
+    QVERIFY(hub.state().phoneDetected);
+    QVERIFY(!phone.atPrompt());
+    QVERIFY(phone.sentPdus().isEmpty()); // the commands it swallowed were not sent as a message
+
+    hub.updateState([&](CommState &s) { s.phonePort = phone.devicePath(), s.phoneRate = 9600; });
+    phone.leaveAtPrompt();
+    const DeviceHub::LinkResult result = linkCom();
+    QVERIFY2(result.ok, qPrintable(result.warning));
+    QCOMPARE(hub.state().smsCenter, QStringLiteral("8613800731500"));
+    QVERIFY(!phone.atPrompt());
+    QVERIFY(phone.sentPdus().isEmpty());
 }
 
 void tst_DeviceStartup::fskCommandKeptOrReplaced_data()

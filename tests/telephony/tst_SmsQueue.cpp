@@ -1,5 +1,8 @@
 #include "TestHome.h"
 #include "common/AppHome.h"
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "telephony/SmsQueue.h"
@@ -22,6 +25,9 @@ private slots:
     void stagedRowsAreQueuedInOneGo();
     void duplicatesAndRepeatedNumbers();
     void claimIsExclusiveAndSurvivesRestart();
+    void claimsTableComesWithTheDatabase();
+    void undecidedRowSettledByOperator_data();
+    void undecidedRowSettledByOperator();
     void settleKeepsWholeTextAndStampsCustomer_data();
     void settleKeepsWholeTextAndStampsCustomer();
     void pacingFile_data();
@@ -225,6 +231,81 @@ void tst_SmsQueue::claimIsExclusiveAndSurvivesRestart()
     SmsQueue::release(first->id); // the operator chose to send it again
     QCOMPARE(SmsQueue::sendableCount(), 2);
     QVERIFY(SmsQueue::unknownState().isEmpty());
+}
+
+// Two senders starting together must not race to create the claims table: it is made when the database is
+// opened, also for a file made before it existed, and no queue call is needed first.
+void tst_SmsQueue::claimsTableComesWithTheDatabase()
+{
+    Db::closeConnection();
+    QVERIFY(DataModule::instance().open(m_home->file(QStringLiteral("fresh"))));
+    QVERIFY(Db::dialect(Db::connection()).tableExists(Db::connection(), QStringLiteral("S_SmsSending")));
+    QVERIFY(m_home->openDatabase());
+    Sql::run(QStringLiteral("DROP TABLE S_SmsSending"));
+    QVERIFY(m_home->openDatabase());
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsSending")), 0);
+    SmsQueue::enqueue({{QStringLiteral("x"), QStringLiteral("13811111111"), {}, {}, {}, true}});
+    const auto row = SmsQueue::nextSendable();
+    QVERIFY(row);
+    QVERIFY(SmsQueue::claim(row->id));
+    QCOMPARE(SmsQueue::unknownState().size(), 1);
+}
+
+void tst_SmsQueue::undecidedRowSettledByOperator_data()
+{
+    QTest::addColumn<bool>("claimed");  // the row was in doubt
+    QTest::addColumn<bool>("exists");   // the row is still queued
+    QTest::addColumn<bool>("sent");     // the operator's word
+    QTest::addColumn<bool>("accepted"); // settleUnknown's answer
+    QTest::newRow("reached the phone") << true << true << true << true;
+    QTest::newRow("send again") << true << true << false << true;
+    QTest::newRow("never handed to the phone, as sent") << false << true << true << false;
+    QTest::newRow("never handed to the phone, again") << false << true << false << false;
+    QTest::newRow("no such row") << false << false << true << false;
+}
+
+void tst_SmsQueue::undecidedRowSettledByOperator()
+{
+    QFETCH(bool, claimed);
+    QFETCH(bool, exists);
+    QFETCH(bool, sent);
+    QFETCH(bool, accepted);
+    const QString number = QStringLiteral("13811111111");
+    const QString text = QStringLiteral("长").repeated(300) + QStringLiteral("'尾");
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, LastSmsDate) VALUES ('a', ?, NULL)"),
+             {number});
+    SmsQueue::enqueue({{text, number, QStringLiteral("组"), QStringLiteral("O'Brien"), QStringLiteral("移动"), true},
+                       {QStringLiteral("other"), QStringLiteral("13822222222"), {}, {}, {}, true}});
+    const auto row = SmsQueue::nextSendable();
+    QVERIFY(row);
+    // A claim of the other row must be left as it is.
+    const qint64 other = Sql::scalar(QStringLiteral("SELECT MAX(ReadySmsId) FROM Ready_sms")).toLongLong();
+    QVERIFY(SmsQueue::claim(other));
+    if (claimed)
+        QVERIFY(SmsQueue::claim(row->id));
+    const qint64 id = exists ? row->id : other + 100;
+
+    QCOMPARE(SmsQueue::settleUnknown(id, sent, QDate(2026, 5, 6)), accepted);
+
+    QVERIFY(SmsQueue::isClaimed(other));
+    QCOMPARE(SmsQueue::count(), accepted && sent ? 1 : 2);
+    QCOMPARE(SmsQueue::isClaimed(row->id), claimed && !accepted);
+    QCOMPARE(SmsQueue::sendableCount(), accepted ? (sent ? 0 : 1) : (claimed ? 0 : 1));
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_SmsLog"));
+    if (accepted && sent) {
+        // Exactly the row a send that went out writes.
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("isOk")).toString(), QStringLiteral("是"));
+        QCOMPARE(q.value(QStringLiteral("SmsInfo")).toString(), text);
+        QCOMPARE(q.value(QStringLiteral("MobileNo")).toString(), number);
+        QCOMPARE(q.value(QStringLiteral("CustomName")).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(q.value(QStringLiteral("nodeName")).toString(), QStringLiteral("组"));
+        QCOMPARE(q.value(QStringLiteral("mobileSend")).toString(), QStringLiteral("默认"));
+    }
+    QVERIFY(!q.next());
+    const QString stamped = Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo")).toString();
+    QCOMPARE(stamped.left(10), accepted && sent ? QStringLiteral("2026-05-06") : QString());
+    QCOMPARE(SmsQueue::unknownState().size(), claimed && !accepted ? 2 : 1);
 }
 
 void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer_data()

@@ -2,6 +2,9 @@
 #include "SimSmsPhone.h"
 #include "TestHome.h"
 #include "app/BackgroundJobs.h"
+#include "common/Clock.h"
+#include "common/Dates.h"
+#include "data/PagedQueryModel.h"
 #include "data/Sql.h"
 #include "shell/ui/TFMainFrm.h"
 #include "telephony/DeviceHub.h"
@@ -10,9 +13,11 @@
 #include "telephony/ui/SmsQueuePanel.h"
 #include "telephony/ui/TFEditSms.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 // The queue half of the communication window and the message editor, offscreen.
@@ -24,6 +29,8 @@ private slots:
     void lengthText();
     void panelShowsQueue();
     void repeatLabelClickRecounts();
+    void unknownRowsSettledByOperator_data();
+    void unknownRowsSettledByOperator();
     void stopButtonEndsRun();
     void exitAsksWhileSending();
 
@@ -130,6 +137,83 @@ void tst_SmsQueuePanel::repeatLabelClickRecounts()
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(label->text(), QStringLiteral("手机号码重复的记录数：1"));
     QVERIFY(label->styleSheet().contains(QStringLiteral("red")));
+}
+
+void tst_SmsQueuePanel::unknownRowsSettledByOperator_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("reached the phone") << QStringLiteral("actionMarkUnknownSent") << true;
+    QTest::newRow("send again") << QStringLiteral("actionResendUnknown") << false;
+}
+
+// Rows a stopped sender left in doubt (claimed, never settled): the operator's choice applies to the undecided
+// rows among the selected ones and to no other.
+void tst_SmsQueuePanel::unknownRowsSettledByOperator()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, sent);
+    TestHome home;
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo) VALUES ('a', ?)"),
+             {QStringLiteral("13811111111")});
+    SmsQueue::enqueue({{QStringLiteral("a"), QStringLiteral("13811111111"), {}, {}, QStringLiteral("移动"), true},
+                       {QStringLiteral("b"), QStringLiteral("13822222222"), {}, {}, QStringLiteral("移动"), true},
+                       {QStringLiteral("c"), QStringLiteral("13833333333"), {}, {}, QStringLiteral("移动"), true}});
+    QList<qint64> ids;
+    for (QSqlQuery q = Sql::exec(QStringLiteral("SELECT ReadySmsId FROM Ready_sms ORDER BY ReadySmsId")); q.next();)
+        ids.append(q.value(0).toLongLong());
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(SmsQueue::claim(ids[0]));
+    QVERIFY(SmsQueue::claim(ids[1]));
+
+    SmsQueuePanel panel;
+    QSignalSpy counts(&panel, &SmsQueuePanel::waitingCountChanged);
+    QTRY_VERIFY(!counts.isEmpty());
+    auto *view = panel.findChild<QTableView *>(QStringLiteral("DBGE_wait"));
+    auto *act = panel.findChild<QAction *>(action);
+    QVERIFY(view && act);
+    auto *model = qobject_cast<PagedQueryModel *>(view->model());
+    QVERIFY(model);
+    const auto select = [&](qint64 id) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->keyAt(row).toLongLong() == id)
+                view->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    // The first and the unclaimed third row are selected; the second stays in doubt.
+    select(ids[0]);
+    select(ids[2]);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+    home.prompt().plan({Prompt::Yes});
+    act->trigger();
+
+    QCOMPARE(home.prompt().boxes().size(), 1);
+    QVERIFY2(home.prompt().lastText().contains(QStringLiteral("1条")), qPrintable(home.prompt().lastText()));
+    QCOMPARE(SmsQueue::isClaimed(ids[0]), false);
+    QCOMPARE(SmsQueue::isClaimed(ids[1]), true);
+    QCOMPARE(SmsQueue::count(), sent ? 2 : 3);
+    QCOMPARE(SmsQueue::sendableCount(), sent ? 1 : 2);
+    QSqlQuery log = Sql::exec(QStringLiteral("SELECT isOk, MobileNo, SmsInfo FROM S_SmsLog"));
+    if (sent) {
+        QVERIFY(log.next());
+        QCOMPARE(log.value(0).toString(), QStringLiteral("是"));
+        QCOMPARE(log.value(1).toString(), QStringLiteral("13811111111"));
+        QCOMPARE(log.value(2).toString(), QStringLiteral("a"));
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo")).toString().left(10),
+                 Dates::toStorage(Clock::current().today()).left(10));
+    }
+    QVERIFY(!log.next());
+    QTRY_COMPARE(counts.last().at(0).toLongLong(), sent ? 2 : 3);
+
+    // A selection without an undecided row changes nothing.
+    view->clearSelection();
+    select(ids[2]);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    home.prompt().clear();
+    act->trigger();
+    QCOMPARE(home.prompt().texts(), QStringList{QStringLiteral("所选短信不是“发送状态未知”的短信。")});
+    QCOMPARE(SmsQueue::count(), sent ? 2 : 3);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog")), sent ? 1 : 0);
 }
 
 void tst_SmsQueuePanel::stopButtonEndsRun()

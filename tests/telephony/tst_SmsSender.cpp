@@ -54,6 +54,8 @@ private slots:
     void logFailureKeepsRowQueued();
     void heldPhoneRefusesRun();
     void silentPhoneIsNamed();
+    void phoneLeftAtPromptIsCancelled_data();
+    void phoneLeftAtPromptIsCancelled();
 
 private:
     SmsSender::End runSender(const SmsSender::Settings &settings, int timeoutMs = 20000,
@@ -397,11 +399,11 @@ void tst_SmsSender::phoneFaults_data()
     QTest::addColumn<QString>("memo");
     QTest::addColumn<int>("logged");  // log rows "否"
     QTest::addColumn<int>("queued");  // rows left in the queue
-    QTest::addColumn<int>("escapes"); // ESC the phone got
+    QTest::addColumn<int>("escapes"); // ESC the phone got: one before the run's first command, then the cancels
     QTest::newRow("no prompt") << SimSmsPhone::Fault::NoPrompt << QStringLiteral("手机没有响应（超时），已取消。") << 1
-                               << 1 << 1;
+                               << 1 << 2;
     QTest::newRow("silent after prompt") << SimSmsPhone::Fault::SilentAfterPrompt
-                                         << QStringLiteral("手机没有响应（超时），已取消。") << 1 << 1 << 1;
+                                         << QStringLiteral("手机没有响应（超时），已取消。") << 1 << 1 << 2;
     // The closed terminal ends the message at once (the run uses real time limits, 35 s, for this row): the
     // row is not logged, goes back to the queue and the run stops.
     QTest::newRow("vanished after prompt")
@@ -535,6 +537,36 @@ void tst_SmsSender::silentPhoneIsNamed()
     QCOMPARE(m_phone->cmgsCount(), 0);
     QCOMPARE(SmsQueue::count(), 1);
     QCOMPARE(SmsQueue::unknownState().size(), 0);
+}
+
+void tst_SmsSender::phoneLeftAtPromptIsCancelled_data()
+{
+    QTest::addColumn<bool>("linkFirst");
+    QTest::newRow("line already open") << false;
+    QTest::newRow("connecting first") << true;
+}
+
+// A sender stopped between AT+CMGS and its message leaves the phone at the "> " prompt, taking every command
+// as message text. The next run cancels that message and sends its own, once.
+void tst_SmsSender::phoneLeftAtPromptIsCancelled()
+{
+    QFETCH(bool, linkFirst);
+    QVERIFY(queue(QStringLiteral("after the prompt")));
+    m_phone->leaveAtPrompt();
+    DeviceHub::instance().updateState([this](CommState &s) {
+        s.phonePort = m_phone->devicePath();
+        s.phoneRate = 9600;
+    });
+    SmsSender::Settings s;
+    s.linkFirst = linkFirst;
+    QCOMPARE(runSender(s), SmsSender::End::Done);
+    QVERIFY(!m_phone->atPrompt());
+    QCOMPARE(m_phone->escapes(), 1);
+    QCOMPARE(m_phone->sentPdus().size(), 1);
+    QCOMPARE(m_phone->sent().size(), 1);
+    QCOMPARE(m_phone->sent()[0].text, QStringLiteral("after the prompt"));
+    QCOMPARE(logRows(), QStringList{QStringLiteral("是 13812345678 after the prompt")});
+    QCOMPARE(SmsQueue::count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SmsSender)

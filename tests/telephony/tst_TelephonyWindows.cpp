@@ -199,7 +199,7 @@ void tst_TelephonyWindows::saveStoresTheRowAndRestarts()
     QVERIFY(ready.wait(15000));
     QVERIFY(DeviceHub::instance().state().phoneDetected);
     QVERIFY(DeviceHub::instance().state().dropFirstDigit);
-    QCOMPARE(phone.commands().value(0), QByteArray("AT+CGMI"));
+    QCOMPARE(phone.commands().mid(0, 2), (QByteArrayList{"AT", "AT+CGMI"}));
 
     // Reopened, the window shows the stored row and nothing to save.
     TFComSetup again;

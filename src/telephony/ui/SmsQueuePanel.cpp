@@ -14,6 +14,7 @@
 #include "telephony/SmsQueuePacing.h"
 #include "telephony/TSMSTrd.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateTime>
@@ -138,6 +139,13 @@ void SmsQueuePanel::buildUi()
     m_waitView->horizontalHeader()->setStretchLastSection(true);
     connect(m_waitView, &QWidget::customContextMenuRequested, this, &SmsQueuePanel::showMenu);
     connect(m_waitView, &QTableView::doubleClicked, this, [this] { editCurrent(); });
+    // The two answers to a message whose delivery is unknown, for the rows selected in the list.
+    m_resendUnknownAction = new QAction(QStringLiteral("重新发送状态未知的短信(&U)"), this);
+    m_resendUnknownAction->setObjectName(QStringLiteral("actionResendUnknown"));
+    connect(m_resendUnknownAction, &QAction::triggered, this, &SmsQueuePanel::resendUnknown);
+    m_markUnknownSentAction = new QAction(QStringLiteral("状态未知的短信已经发出(&K)"), this);
+    m_markUnknownSentAction->setObjectName(QStringLiteral("actionMarkUnknownSent"));
+    connect(m_markUnknownSentAction, &QAction::triggered, this, &SmsQueuePanel::markUnknownSent);
     // The list is what the panel is for: it keeps room for a good many rows however crowded the window is,
     // and takes whatever height the window adds.
     m_waitView->setMinimumHeight(m_waitView->horizontalHeader()->sizeHint().height() +
@@ -402,11 +410,13 @@ void SmsQueuePanel::showMenu(const QPoint &pos)
     menu.addAction(QStringLiteral("清除全部(&A)"), this, &SmsQueuePanel::clearAll);
     menu.addAction(QStringLiteral("删除手机号码重复行(&R)"), this, &SmsQueuePanel::deleteRepeats);
     QAction *edit = menu.addAction(QStringLiteral("修改短信(&M)"), this, &SmsQueuePanel::editCurrent);
-    QAction *resend = menu.addAction(QStringLiteral("重新发送状态未知的短信(&U)"), this, &SmsQueuePanel::resendUnknown);
+    menu.addAction(m_resendUnknownAction);
+    menu.addAction(m_markUnknownSentAction);
     menu.addAction(QStringLiteral("刷新(&L)"), this, &SmsQueuePanel::refreshGrid);
     del->setEnabled(any);
     edit->setEnabled(any);
-    resend->setEnabled(any);
+    m_resendUnknownAction->setEnabled(any);
+    m_markUnknownSentAction->setEnabled(any);
     menu.exec(m_waitView->viewport()->mapToGlobal(pos));
 }
 
@@ -466,19 +476,24 @@ void SmsQueuePanel::editCurrent()
     }
 }
 
+QList<qint64> SmsQueuePanel::selectedUnknownIds() const
+{
+    QList<qint64> unknown;
+    for (const qint64 id : selectedIds())
+        if (SmsQueue::isClaimed(id))
+            unknown.append(id);
+    if (unknown.isEmpty())
+        Prompt::info(QStringLiteral("所选短信不是“发送状态未知”的短信。"));
+    return unknown;
+}
+
 void SmsQueuePanel::resendUnknown()
 {
     // Only the operator may decide that a message in doubt goes again.
-    const QList<qint64> ids = selectedIds();
-    QList<qint64> unknown;
     try {
-        for (const qint64 id : ids)
-            if (SmsQueue::isClaimed(id))
-                unknown.append(id);
-        if (unknown.isEmpty()) {
-            Prompt::info(QStringLiteral("所选短信不是“发送状态未知”的短信。"));
+        const QList<qint64> unknown = selectedUnknownIds();
+        if (unknown.isEmpty())
             return;
-        }
         if (isSending()) {
             Prompt::warning(QStringLiteral("正在发送短信，请先停止发送。"));
             return;
@@ -490,5 +505,30 @@ void SmsQueuePanel::resendUnknown()
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }
+    reopen();
+}
+
+void SmsQueuePanel::markUnknownSent()
+{
+    // Most messages a stop left in doubt did reach the phone: the operator who checked its sent box logs them
+    // as sent, and they are never sent again.
+    int settled = 0;
+    try {
+        const QList<qint64> unknown = selectedUnknownIds();
+        if (unknown.isEmpty())
+            return;
+        if (!Prompt::ask(
+                QStringLiteral("确定这%1条短信已经发出了吗？它们将记入发送记录，不再发送。").arg(unknown.size())))
+            return;
+        for (const qint64 id : unknown)
+            settled += SmsQueue::settleUnknown(id, true) ? 1 : 0;
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
+    }
+    if (settled > 0) {
+        emit SmsQueue::Notifier::instance().sentCountChanged();
+        emit dashboardRefresh();
+    }
+    countRepeats();
     reopen();
 }
