@@ -7,6 +7,7 @@
 #include "customers/DuplicateFinder.h"
 #include "data/Db.h"
 #include "data/PagedQueryModel.h"
+#include "data/Sql.h"
 #include "support/QtBenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -63,14 +64,49 @@ void BM_SearchNameSubstring(benchmark::State &state)
 }
 BENCHMARK(BM_SearchNameSubstring)->Unit(benchmark::kMillisecond);
 
-// Two characters cannot use the trigram index: the LIKE scan, for comparison.
-void BM_SearchShortNameScan(benchmark::State &state)
+// One and two characters go through the short-text index: a surname (one customer in twenty), a given name
+// (one in ten), surname and given name, two given names (one in four hundred each).
+void BM_SearchNameOneChar(benchmark::State &state, const QString &text)
 {
     CustomerSearch::Criteria c;
-    c.set(CustomerSearch::Text::Name, QStringLiteral("伟芳"));
+    c.set(CustomerSearch::Text::Name, text);
     runSearch(state, c);
 }
-BENCHMARK(BM_SearchShortNameScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchNameOneChar, surname, QStringLiteral("王"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchNameOneChar, given, QStringLiteral("伟"))->Unit(benchmark::kMillisecond);
+
+void BM_SearchNameTwoChars(benchmark::State &state, const QString &text)
+{
+    CustomerSearch::Criteria c;
+    c.set(CustomerSearch::Text::Name, text);
+    runSearch(state, c);
+}
+BENCHMARK_CAPTURE(BM_SearchNameTwoChars, surname_given, QStringLiteral("王伟"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchNameTwoChars, given_given, QStringLiteral("伟芳"))->Unit(benchmark::kMillisecond);
+
+// Digits are in nearly every number, so a short phone text keeps most customers whatever finds them.
+void BM_SearchPhoneShort(benchmark::State &state, const QString &text)
+{
+    CustomerSearch::Criteria c;
+    c.set(CustomerSearch::Text::Phone, text);
+    runSearch(state, c);
+}
+BENCHMARK_CAPTURE(BM_SearchPhoneShort, one_digit, QStringLiteral("7"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchPhoneShort, two_digits, QStringLiteral("58"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchPhoneShort, dash_digit, QStringLiteral("-9"))->Unit(benchmark::kMillisecond);
+
+// For comparison: what the two-character name costs as a LIKE over every customer (the count alone).
+void BM_ScanNameTwoChars(benchmark::State &state)
+{
+    ensureDatabase();
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomName LIKE ?") +
+                              QLatin1String(Sql::likeEscape()),
+                          {Sql::likeContains(QStringLiteral("伟芳"))});
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ScanNameTwoChars)->Unit(benchmark::kMillisecond);
 
 void BM_SearchCategoryAndDateRange(benchmark::State &state)
 {
