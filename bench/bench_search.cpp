@@ -27,11 +27,11 @@ void ensureDatabase()
 }
 
 // The first page as the user sees it: count, then one screen of rows.
-int firstPage(const CustomerSearch::Criteria &criteria)
+int firstPage(const CustomerSearch::Where &where)
 {
     PagedQueryModel m;
     CustomerListQuery::setup(m);
-    CustomerSearch::apply(m, criteria);
+    m.setFilter(where.sql, where.values);
     m.reload();
     for (int r = 0; r < qMin(m.rowCount(), kVisibleRows); ++r)
         for (int c = 0; c < m.columnCount(); ++c)
@@ -44,7 +44,7 @@ void runSearch(benchmark::State &state, const CustomerSearch::Criteria &criteria
     ensureDatabase();
     int rows = 0;
     for (auto _ : state)
-        rows = firstPage(criteria);
+        rows = firstPage(CustomerSearch::build(criteria));
     state.counters["rows"] = rows;
 }
 
@@ -95,18 +95,31 @@ BENCHMARK_CAPTURE(BM_SearchPhoneShort, one_digit, QStringLiteral("7"))->Unit(ben
 BENCHMARK_CAPTURE(BM_SearchPhoneShort, two_digits, QStringLiteral("58"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchPhoneShort, dash_digit, QStringLiteral("-9"))->Unit(benchmark::kMillisecond);
 
-// For comparison: what the two-character name costs as a LIKE over every customer (the count alone).
-void BM_ScanNameTwoChars(benchmark::State &state)
+// For comparison: the same first pages found by LIKE over every customer, as short text was found before
+// the short-text index.
+void BM_ScanShort(benchmark::State &state, const QStringList &columns, const QString &text)
 {
     ensureDatabase();
-    qint64 rows = 0;
+    CustomerSearch::Where w;
+    QStringList ors;
+    for (const QString &column : columns) {
+        ors << QStringLiteral("c.") + column + QStringLiteral(" LIKE ?") + QLatin1String(Sql::likeEscape());
+        w.values << Sql::likeContains(text);
+    }
+    w.sql = QStringLiteral("(") + ors.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    int rows = 0;
     for (auto _ : state)
-        rows = Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomName LIKE ?") +
-                              QLatin1String(Sql::likeEscape()),
-                          {Sql::likeContains(QStringLiteral("伟芳"))});
-    state.counters["rows"] = double(rows);
+        rows = firstPage(w);
+    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ScanNameTwoChars)->Unit(benchmark::kMillisecond);
+const QStringList kName{QStringLiteral("CustomName")};
+const QStringList kPhone{QStringLiteral("mobileNo"), QStringLiteral("ContactTel")};
+BENCHMARK_CAPTURE(BM_ScanShort, name_surname, kName, QStringLiteral("王"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanShort, name_given, kName, QStringLiteral("伟"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanShort, name_surname_given, kName, QStringLiteral("王伟"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanShort, name_given_given, kName, QStringLiteral("伟芳"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanShort, phone_two_digits, kPhone, QStringLiteral("58"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanShort, phone_dash_digit, kPhone, QStringLiteral("-9"))->Unit(benchmark::kMillisecond);
 
 void BM_SearchCategoryAndDateRange(benchmark::State &state)
 {

@@ -74,12 +74,13 @@ QString gramCondition(QSqlDatabase db, int group, const QString &text, QVariantL
     if (!exact)
         pieceValues << text + QString::fromUcs4(U"\U0010FFFF", 1);
 
-    // The index pays only while it narrows: a piece in more than a quarter of the customers (a digit of a
-    // phone number) is read faster by going through every customer. The highest key stands in for their
-    // number, and the pieces are counted only as far as that share.
+    // The index pays only while it narrows. Going through the index costs about as much per customer found
+    // as a LIKE costs for twelve customers in each column of the group (measured at a million customers), so
+    // a piece held by more than that share (a common given name, a digit) is found faster by reading every
+    // customer. The highest key stands in for their number, and the pieces are counted only that far.
     const qint64 customers =
         Sql::scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(ix.key, ix.table), {}, db).toLongLong();
-    const qint64 enough = qMax<qint64>(kGramNarrowsBelow, customers / 4);
+    const qint64 enough = qMax<qint64>(kGramNarrowsBelow, customers * ix.groups.at(group).size() / 12);
     QVariantList probe = pieceValues;
     probe << enough;
     const qint64 pieces = Sql::count(

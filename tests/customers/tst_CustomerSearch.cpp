@@ -301,8 +301,8 @@ private slots:
         QCOMPARE(search(with(field, text)), scan(field, text));
     }
 
-    // A piece held by more than a quarter of the customers is found faster by reading them all; a rare one
-    // still goes through the index. The rows are the same either way.
+    // A piece held by many of the customers is found faster by reading them all; a rare one still goes
+    // through the index. The rows are the same either way.
     void commonPieceIsScanned()
     {
         {
