@@ -42,6 +42,12 @@ void generate(const QString &home, int customers, int categories)
             QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER ") + n);
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
     }
+    // And the short-text index, whose triggers are named after its table.
+    for (const GramIndexDef &ix : SchemaDefs::gramIndexes()) {
+        for (const char *suffix : {"_ai", "_ad", "_au"})
+            QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + ix.name + QLatin1String(suffix));
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
+    }
     Transaction tx(db);
     QSqlQuery cat(db);
     cat.prepare(QStringLiteral("INSERT INTO S_ClassType(ClassId, nodeName, prentId) VALUES(?, ?, ?)"));
@@ -92,6 +98,11 @@ void generate(const QString &home, int customers, int categories)
         Db::dialect(db).ensureSubstringIndex(db, ix);
     if (!SchemaDefs::substringIndexes().isEmpty())
         std::fprintf(stderr, "built the substring index in %lld ms\n", built.elapsed());
+    built.restart();
+    for (const GramIndexDef &ix : SchemaDefs::gramIndexes())
+        Db::dialect(db).ensureGramIndex(db, ix);
+    if (!SchemaDefs::gramIndexes().isEmpty())
+        std::fprintf(stderr, "built the short-text index in %lld ms\n", built.elapsed());
     tx.commit();
     QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
 }

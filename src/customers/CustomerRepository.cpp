@@ -4,8 +4,10 @@
 #include "common/Dates.h"
 #include "common/Money.h"
 #include "customers/CardAccount.h"
+#include "customers/CustomerFields.h"
 #include "customers/CustomerReminders.h"
 #include "customers/CustomerRules.h"
+#include "customers/CustomerSearch.h"
 #include "customers/ReminderSink.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -43,9 +45,18 @@ bool isDateColumn(const QString &column)
     return dates.contains(column.toLower());
 }
 
-// The value as stored: dates as ISO text (null when empty), the null/space conventions of the record.
-QVariant storedValue(const QString &column, const QVariant &value)
+// Text as it is saved: a NUL would cut it short in other programs and has no place in a search.
+QVariant withoutNul(const QVariant &value)
 {
+    if (value.typeId() != QMetaType::QString || !value.toString().contains(QChar(u'\0')))
+        return value;
+    return value.toString().remove(QChar(u'\0'));
+}
+
+// The value as stored: dates as ISO text (null when empty), the null/space conventions of the record.
+QVariant storedValue(const QString &column, const QVariant &raw)
+{
+    const QVariant value = withoutNul(raw);
     const QString lower = column.toLower();
     if (isDateColumn(column)) {
         if (value.typeId() == QMetaType::QDate)
@@ -113,6 +124,27 @@ bool CustomerRepository::exists(qint64 customId)
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId = ?"), {customId}) > 0;
 }
 
+std::optional<CustomerRepository::TooLong> CustomerRepository::firstTooLong(const QVariantMap &changes)
+{
+    // The lengths the database declares: the memo column, widened by an upgrade, has none.
+    const QHash<QString, int> lengths = Db::dialect().textLengths(Db::connection(), QStringLiteral("S_CustomInfo"));
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const int limit = lengths.value(it.key().toLower());
+        if (limit <= 0 || isDateColumn(it.key()))
+            continue;
+        // Characters as the database counts them.
+        const qsizetype length = withoutNul(it.value()).toString().toUcs4().size();
+        if (length <= limit)
+            continue;
+        const CustomerFields::Field *field = CustomerFields::find(it.key());
+        return TooLong{it.key(), QStringLiteral("“%1”太长：最多%2个字，现在有%3个字。")
+                                     .arg(field ? field->label : it.key())
+                                     .arg(limit)
+                                     .arg(length)};
+    }
+    return std::nullopt;
+}
+
 CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &request)
 {
     // Column names are checked against the table, so only known identifiers reach the SQL text.
@@ -123,6 +155,8 @@ CustomerRepository::SaveResult CustomerRepository::save(const SaveRequest &reque
             throw DbError(QStringLiteral("未知字段：") + it.key());
         changes.insert(col, it.value());
     }
+    if (const auto tooLong = firstTooLong(changes))
+        throw DbError(tooLong->message);
     auto has = [&](const char *c) { return changes.contains(canonicalColumn(QLatin1String(c))); };
     auto set = [&](const char *c, const QVariant &v) { changes.insert(canonicalColumn(QLatin1String(c)), v); };
 
@@ -314,11 +348,28 @@ int CustomerRepository::fillCarrier(const QList<qint64> &ids)
     return changed;
 }
 
+namespace {
+
+// Typed text as the look-ups below take it, by the search's rule; nothing when it is longer than a search
+// takes, which no saved number or name can contain.
+std::optional<QString> lookupText(const QString &typed)
+{
+    const QString text = CustomerSearch::cleaned(typed);
+    if (text.toUcs4().size() > CustomerSearch::kMaxTextLength)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 QList<qint64> CustomerRepository::idsWithMobileLike(const QString &mobile)
 {
+    const auto text = lookupText(mobile);
+    if (!text)
+        return {};
     return idList(
         Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo LIKE ?") + Sql::likeEscape(),
-                  {Sql::likeContains(mobile)}));
+                  {Sql::likeContains(*text)}));
 }
 
 QList<qint64> CustomerRepository::idsWithName(const QString &name)
@@ -328,9 +379,12 @@ QList<qint64> CustomerRepository::idsWithName(const QString &name)
 
 QList<qint64> CustomerRepository::idsWithTelephoneLike(const QString &telephone)
 {
+    const auto text = lookupText(telephone);
+    if (!text)
+        return {};
     return idList(
         Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE ContactTel LIKE ?") + Sql::likeEscape(),
-                  {Sql::likeContains(telephone)}));
+                  {Sql::likeContains(*text)}));
 }
 
 QList<QVariantMap> CustomerRepository::sameCompany(const QString &company, qint64 exceptId)
@@ -349,14 +403,18 @@ QList<QVariantMap> CustomerRepository::sameCompany(const QString &company, qint6
 QStringList CustomerRepository::companiesLike(const QString &name)
 {
     QStringList out;
-    if (name.isEmpty())
+    const auto typed = lookupText(name);
+    if (!typed || typed->isEmpty())
         return out;
-    QSqlQuery q =
-        Sql::exec(QStringLiteral(
-                      "SELECT DISTINCT CustomCompany FROM S_CustomInfo WHERE LENGTH(CustomCompany) > 0 AND "
-                      "(CustomCompany LIKE ? ESCAPE '\\' OR ? LIKE '%' || REPLACE(REPLACE(REPLACE(CustomCompany, '\\', "
-                      "'\\\\'), '%', '\\%'), '_', '\\_') || '%' ESCAPE '\\') ORDER BY CustomCompany"),
-                  {Sql::likeContains(name), name});
+    const QString &text = *typed;
+    // A stored name can only be inside the typed one when it is no longer, and only such names become a
+    // pattern: one over-long stored name would otherwise make the pattern too long for every look-up.
+    QSqlQuery q = Sql::exec(
+        QStringLiteral("SELECT DISTINCT CustomCompany FROM S_CustomInfo WHERE LENGTH(CustomCompany) > 0 AND "
+                       "(CustomCompany LIKE ? ESCAPE '\\' OR (LENGTH(CustomCompany) <= ? AND ? LIKE '%' || "
+                       "REPLACE(REPLACE(REPLACE(CustomCompany, '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%' "
+                       "ESCAPE '\\')) ORDER BY CustomCompany"),
+        {Sql::likeContains(text), text.toUcs4().size(), text});
     while (q.next())
         out << q.value(0).toString();
     return out;

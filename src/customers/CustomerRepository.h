@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 // Reads and writes S_CustomInfo rows and everything a save or delete touches with them: received SMS and
 // call records linked by number, the card log, the birthday and expiry reminders.
@@ -50,8 +51,17 @@ public:
     static bool exists(qint64 customId);
 
     // Writes the changed columns, the number links, the card log and the reminders in one transaction.
-    // Throws DbError (nothing written) on failure or when the category is missing.
+    // Throws DbError (nothing written) on failure, when the category is missing or when a text is longer
+    // than its column holds (firstTooLong's message). NUL characters are left out of saved text.
     static SaveResult save(const SaveRequest &request);
+
+    // The first changed text longer than its column's declared length, with a message naming the field;
+    // the editor asks before it saves so that it can show the box.
+    struct TooLong {
+        QString column;
+        QString message;
+    };
+    static std::optional<TooLong> firstTooLong(const QVariantMap &changes);
 
     // Deletes in one transaction; customers with sales (new or old style) are refused and named.
     static DeleteResult remove(const QList<qint64> &ids);
@@ -83,13 +93,14 @@ public:
     // The number the next follow-up takes ("0000042"); twelve-character numbers of old databases are reset.
     static QString nextFollowUpNumber();
 
-    // Duplicate checks of the editor (rows' CustomId).
+    // Duplicate checks of the editor (rows' CustomId). Typed text follows the search's rule (CustomerSearch):
+    // NUL left out, nothing found for text longer than a search takes.
     static QList<qint64> idsWithMobileLike(const QString &mobile);
     static QList<qint64> idsWithName(const QString &name);
     static QList<qint64> idsWithTelephoneLike(const QString &telephone);
     // Other customers of the same company, by key, so that namesakes are not hidden.
     static QList<QVariantMap> sameCompany(const QString &company, qint64 exceptId);
-    // Companies whose name contains the text or is contained in it.
+    // Companies whose name contains the text or is contained in it, by the same rule.
     static QStringList companiesLike(const QString &name);
 
     // Customers whose mobile number is shared with another customer.

@@ -15,7 +15,8 @@ class PagedQueryModel;
 // The conditions of the customer search, turned into a WHERE clause over the customer grid's source
 // (S_CustomInfo c LEFT JOIN S_ClassType t) with every value bound. Text conditions match anywhere in the
 // field, with % and _ in the user's text taken literally; text of three characters or more goes through
-// the substring index first, so a large table is not scanned.
+// the substring index first, and one or two characters of a name or phone number through the short-text
+// index, so a large table is not scanned.
 class CustomerSearch
 {
 public:
@@ -59,8 +60,19 @@ public:
         QVariantList values;
     };
 
+    // The longest text one condition takes: the widest text column searched holds 255 characters, and the
+    // cost of a substring match grows with the square of the text's length.
+    static constexpr int kMaxTextLength = 255;
+
     // The columns (as the grid names them) a text condition looks in.
     static QStringList columnsOf(Text field);
+    // The caption of a text condition, as the search window labels its box.
+    static QString labelOf(Text field);
+    // The text as it is searched for: NUL characters, which no saved value holds, are left out.
+    static QString cleaned(const QString &text);
+    // The message for the first condition whose text is longer than kMaxTextLength; empty when all fit.
+    static QString tooLong(const Criteria &criteria);
+    // Throws DbError with tooLong's message when a text is too long.
     static Where build(const Criteria &criteria, QSqlDatabase db = Db::connection());
     // Makes sure the index exists, then filters the model (set up by CustomerListQuery); the caller reloads.
     static void apply(PagedQueryModel &model, const Criteria &criteria);

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -12,6 +13,17 @@ void runOrThrow(QSqlDatabase db, const QString &sql)
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DbError(q.lastError().text(), sql);
+}
+
+// The statement that made a table, index or trigger, as SQLite keeps it; empty when there is none.
+QString storedSql(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastQuery());
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 class SqliteDialect : public Dialect
@@ -186,6 +198,81 @@ public:
 
     bool usesFtsIndex() const override { return true; }
 
+    bool usesGramIndex() const override { return true; }
+
+    void ensureGramIndex(QSqlDatabase db, const GramIndexDef &ix) const override
+    {
+        // The pieces of a value: substr(v, i, 2) at every position, so the last one is a single character.
+        // Lower-cased as LIKE compares; a row holds each piece of a group once.
+        const auto pieces = [](const QString &value) {
+            return QStringLiteral("(WITH RECURSIVE p(i) AS (SELECT 1 WHERE length(%1) > 0 UNION ALL SELECT i + 1 "
+                                  "FROM p WHERE i < length(%1)) SELECT lower(substr(%1, i, 2)) AS Gram FROM p)")
+                .arg(value);
+        };
+        QString insertNew, deleteOld;
+        QStringList watched{ix.key};
+        for (int g = 0; g < ix.groups.size(); ++g) {
+            for (const QString &c : ix.groups.at(g)) {
+                watched << c;
+                insertNew += QStringLiteral("INSERT OR IGNORE INTO %1(Grp, Gram, %2) SELECT %3, Gram, new.%2 FROM %4; ")
+                                 .arg(ix.name, ix.key)
+                                 .arg(g)
+                                 .arg(pieces(QStringLiteral("new.") + c));
+                deleteOld += QStringLiteral("DELETE FROM %1 WHERE Grp = %3 AND %2 = old.%2 AND Gram IN %4; ")
+                                 .arg(ix.name, ix.key)
+                                 .arg(g)
+                                 .arg(pieces(QStringLiteral("old.") + c));
+            }
+        }
+        const QString create = QStringLiteral("CREATE TABLE %1 (Grp INTEGER NOT NULL, Gram TEXT NOT NULL, %2 INTEGER "
+                                              "NOT NULL, PRIMARY KEY (Grp, Gram, %2)) WITHOUT ROWID")
+                                   .arg(ix.name, ix.key);
+        const QStringList names{ix.name + QStringLiteral("_ai"), ix.name + QStringLiteral("_ad"),
+                                ix.name + QStringLiteral("_au")};
+        const QStringList triggers{
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3END").arg(names.at(0), ix.table, insertNew),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3END").arg(names.at(1), ix.table, deleteOld),
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+                .arg(names.at(2), watched.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew)};
+        bool current = storedSql(db, ix.name) == create;
+        for (int i = 0; current && i < names.size(); ++i)
+            current = storedSql(db, names.at(i)) == triggers.at(i);
+        if (current)
+            return;
+        for (const QString &n : names)
+            runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
+        runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
+        runOrThrow(db, create);
+        // One pass per column over the whole table, each row's pieces generated in one recursion and sorted,
+        // so the table is written in key order.
+        for (int g = 0; g < ix.groups.size(); ++g)
+            for (const QString &c : ix.groups.at(g))
+                runOrThrow(db, QStringLiteral("INSERT OR IGNORE INTO %1(Grp, Gram, %2) WITH RECURSIVE p(k, v, i) AS "
+                                              "(SELECT %2, %3, 1 FROM %4 WHERE length(%3) > 0 UNION ALL SELECT k, v, "
+                                              "i + 1 FROM p WHERE i < length(v)) SELECT %5, lower(substr(v, i, 2)), k "
+                                              "FROM p ORDER BY 2, 3")
+                                   .arg(ix.name, ix.key, c, ix.table)
+                                   .arg(g));
+        for (const QString &sql : triggers)
+            runOrThrow(db, sql);
+    }
+
+    QHash<QString, int> textLengths(QSqlDatabase db, const QString &table) const override
+    {
+        static const QRegularExpression sized(QStringLiteral("CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, int> lengths;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw DbError(q.lastError().text(), q.lastQuery());
+        while (q.next())
+            if (const QRegularExpressionMatch m = sized.match(q.value(1).toString()); m.hasMatch())
+                lengths.insert(q.value(0).toString().toLower(), m.captured(1).toInt());
+        return lengths;
+    }
+
     QStringList createRowTriggerSql(const QString &name, const QString &when, const QString &table,
                                     const QString &body) const override
     {
@@ -219,17 +306,9 @@ public:
             QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
                 .arg(names.at(2), ix.key, cols, ix.table, deleteOld, insertNew)};
 
-        const auto stored = [&](const QString &name) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"));
-            q.addBindValue(name);
-            if (!q.exec())
-                throw DbError(q.lastError().text(), q.lastQuery());
-            return q.next() ? q.value(0).toString() : QString();
-        };
-        bool current = stored(ix.name) == create;
+        bool current = storedSql(db, ix.name) == create;
         for (int i = 0; current && i < names.size(); ++i)
-            current = stored(names.at(i)) == triggers.at(i);
+            current = storedSql(db, names.at(i)) == triggers.at(i);
         if (current)
             return;
         // Missing, half made or made for another column list (a table rebuilt by a type change loses its
@@ -319,6 +398,23 @@ public:
     }
 
     bool usesFtsIndex() const override { return false; }
+
+    bool usesGramIndex() const override { return false; }
+    void ensureGramIndex(QSqlDatabase, const GramIndexDef &) const override {}
+
+    QHash<QString, int> textLengths(QSqlDatabase db, const QString &table) const override
+    {
+        QHash<QString, int> lengths;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+                                 "WHERE lower(table_name) = lower(?) AND character_maximum_length IS NOT NULL"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw DbError(q.lastError().text(), q.lastQuery());
+        while (q.next())
+            lengths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
+        return lengths;
+    }
 
     // A server trigger runs a function; both are replaced, which is cheap and keeps them in step.
     QStringList createRowTriggerSql(const QString &name, const QString &when, const QString &table,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,15 @@ public:
     // Creates the index when it is missing or was made for another column list, filling it from the table;
     // cheap when it is in place. Runs in the caller's transaction. Throws DbError.
     virtual void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &index) const = 0;
+
+    // The index of one- and two-character pieces (see GramIndexDef): whether this engine keeps one, and making
+    // sure it is in place, built and filled from the table when missing or made for other columns, as
+    // ensureSubstringIndex does. A server keeps none. Throws DbError.
+    virtual bool usesGramIndex() const = 0;
+    virtual void ensureGramIndex(QSqlDatabase db, const GramIndexDef &index) const = 0;
+
+    // The declared maximum length in characters of each text column that has one, by lower-case name.
+    virtual QHash<QString, int> textLengths(QSqlDatabase db, const QString &table) const = 0;
 
     // The statements that create a row trigger when it is missing. when is "AFTER INSERT" and the like; body is
     // statements ending in ";" that both engines run, reading NEW and OLD.

@@ -798,4 +798,21 @@ const QList<SubstringIndexDef> &substringIndexes()
     return list;
 }
 
+const GramIndexDef &customerGramIndex()
+{
+    // The phone condition looks in both numbers at once, so they share a group.
+    static const GramIndexDef def{
+        QStringLiteral("S_CustomInfo_gram"),
+        QStringLiteral("S_CustomInfo"),
+        QStringLiteral("CustomId"),
+        {{QStringLiteral("mobileNo"), QStringLiteral("ContactTel")}, {QStringLiteral("CustomName")}}};
+    return def;
+}
+
+const QList<GramIndexDef> &gramIndexes()
+{
+    static const QList<GramIndexDef> list{customerGramIndex()};
+    return list;
+}
+
 } // namespace SchemaDefs

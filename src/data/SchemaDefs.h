@@ -47,6 +47,17 @@ struct SubstringIndexDef {
     QStringList columns;
 };
 
+// Every one- and two-character piece of a few short text columns, for searches too short for the substring
+// index. On SQLite a table of (group, piece, key) rows kept by triggers; a server has none and scans.
+struct GramIndexDef {
+    QString name; // the table of pieces; its triggers are named after it
+    QString table;
+    QString key; // the table's integer key
+    // Columns that are always searched together share a group; a piece is stored once per group and row,
+    // with the group's position in this list.
+    QList<QStringList> groups;
+};
+
 // A column that is not part of the versioned schema: added at any open where it is missing.
 struct OpenColumnDef {
     QString table;
@@ -70,6 +81,10 @@ const QList<OpenColumnDef> &openColumns();
 const QList<SubstringIndexDef> &substringIndexes();
 // The customer search's index over the text columns of S_CustomInfo.
 const SubstringIndexDef &customerSearchIndex();
+// The short-text indexes ensured at every open, after the substring indexes.
+const QList<GramIndexDef> &gramIndexes();
+// The customer search's index of one- and two-character pieces of the phone numbers and the name.
+const GramIndexDef &customerGramIndex();
 // The column of the recipient staging tables that holds the operator who staged the row.
 QString stagingOwnerColumn();
 } // namespace SchemaDefs

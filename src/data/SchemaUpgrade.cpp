@@ -586,8 +586,8 @@ void SchemaUpgrade::step38to39()
 }
 
 // What the program needs beyond the versioned schema, checked at every open so that a restored or older file
-// gets it too: the staging owner columns and the substring indexes, each made only once its table and
-// columns exist.
+// gets it too: the staging owner columns, the substring indexes and the short-text indexes, each made only once its
+// table and columns exist.
 void SchemaUpgrade::ensureOpenSchema()
 {
     const Dialect &d = Db::dialect(m_db);
@@ -608,6 +608,20 @@ void SchemaUpgrade::ensureOpenSchema()
             continue;
         runStep(QStringLiteral("open:") + ix.name, QStringLiteral("升级数据库出错。\r\n"),
                 [&] { d.ensureSubstringIndex(m_db, ix); });
+    }
+    // Older files get the short-text index here, filled from their rows, once.
+    for (const GramIndexDef &ix : SchemaDefs::gramIndexes()) {
+        if (!d.usesGramIndex() || !d.tableExists(m_db, ix.table))
+            continue;
+        const QStringList cols = d.columns(m_db, ix.table);
+        bool all = cols.contains(ix.key, Qt::CaseInsensitive);
+        for (const QStringList &group : ix.groups)
+            for (const QString &c : group)
+                all = all && cols.contains(c, Qt::CaseInsensitive);
+        if (!all)
+            continue;
+        runStep(QStringLiteral("open:") + ix.name, QStringLiteral("升级数据库出错。\r\n"),
+                [&] { d.ensureGramIndex(m_db, ix); });
     }
 }
 

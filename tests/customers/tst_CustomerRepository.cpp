@@ -102,6 +102,88 @@ private slots:
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events"), 0);
     }
 
+    // Text longer than its column is refused, new customer or old, with a message naming the field, and
+    // nothing is written; columns without a declared length (the memo) take any text.
+    void overLongTextIsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: saved
+        const QString ke(QChar(0x5BA2));
+        const QString smile = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("name at its limit") << "CustomName" << ke.repeated(40) << "";
+        QTest::newRow("name one over") << "CustomName" << ke.repeated(41) << "“姓名”太长：最多40个字，现在有41个字。";
+        QTest::newRow("name outside the basic plane") << "CustomName" << smile.repeated(40) << "";
+        QTest::newRow("NUL not counted") << "CustomName" << ke.repeated(40) + QChar(0) << "";
+        QTest::newRow("company of 60000")
+            << "CustomCompany" << ke.repeated(60000) << "“单位名称”太长：最多100个字，现在有60000个字。";
+        QTest::newRow("mobile") << "mobileNo" << QString(21, '1') << "“手机号码”太长：最多20个字，现在有21个字。";
+        QTest::newRow("column added by an upgrade")
+            << "MyField3" << QString(256, 'x') << "“自定义字段3”太长：最多255个字，现在有256个字。";
+        QTest::newRow("card column") << "cardPass" << QString(101, 'x')
+                                     << "“cardPass”太长：最多100个字，现在有101个字。";
+        QTest::newRow("memo widened by an upgrade") << "customMemo" << ke.repeated(20000) << "";
+    }
+    void overLongTextIsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const qint64 old = addCustomer(m_node, "甲");
+        for (const qint64 id : {qint64(0), old}) {
+            CustomerRepository::SaveRequest r;
+            r.customId = id;
+            if (!id)
+                r.changes.insert("nodeId", m_node);
+            r.changes.insert("CustomCity", "苏州");
+            r.changes.insert(column, text);
+            const auto tooLong = CustomerRepository::firstTooLong(r.changes);
+            QCOMPARE(tooLong ? tooLong->message : QString(), message);
+            if (message.isEmpty()) {
+                const qint64 saved = CustomerRepository::save(r).customId;
+                QCOMPARE(CustomerRepository::load(saved).value(column).toString(), QString(text).remove(QChar(0)));
+                continue;
+            }
+            QCOMPARE(tooLong->column, column);
+            try {
+                CustomerRepository::save(r);
+                QFAIL("an over-long text was saved");
+            } catch (const DbError &e) {
+                QCOMPARE(e.message(), message);
+            }
+            QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomCity = '苏州'"), 0);
+        }
+    }
+
+    // NUL characters are left out of saved text.
+    void nulIsLeftOutOfSavedText()
+    {
+        const QString nul(QChar(0));
+        const qint64 id =
+            addCustomer(m_node, "甲" + nul + "乙", {{"mobileNo", nul + "139" + nul}, {"customMemo", nul}});
+        const QVariantMap row = CustomerRepository::load(id);
+        QCOMPARE(row.value("CustomName").toString(), QString("甲乙"));
+        QCOMPARE(row.value("mobileNo").toString(), QString("139"));
+        QCOMPARE(row.value("customMemo").toString(), QString());
+    }
+
+    // The editor's look-ups survive text of any length, typed or stored long ago.
+    void lookupsOfOverLongText()
+    {
+        const qint64 a = addCustomer(m_node, "张三", {{"CustomCompany", "东方公司"}, {"mobileNo", "13912345678"}});
+        // Written before lengths were checked: longer than a LIKE pattern may be.
+        const QString stored = QString(60000, QChar(0x5BA2)) + "东方";
+        Sql::run("INSERT INTO S_CustomInfo(nodeId, CustomName, CustomCompany, ContactTel) VALUES(?, '李四', ?, ?)",
+                 {m_node, stored, QString(60000, '5')});
+        QCOMPARE(CustomerRepository::companiesLike("东方"), (QStringList{"东方公司", stored}));
+        QCOMPARE(CustomerRepository::companiesLike("北京东方公司"), QStringList{"东方公司"});
+        const QString typed = QString(100000, '1');
+        QCOMPARE(CustomerRepository::companiesLike(typed), QStringList{});
+        QCOMPARE(CustomerRepository::idsWithMobileLike(typed), QList<qint64>{});
+        QCOMPARE(CustomerRepository::idsWithTelephoneLike(typed), QList<qint64>{});
+        QCOMPARE(CustomerRepository::idsWithMobileLike("1234" + QString(QChar(0)) + "5"), QList<qint64>{a});
+    }
+
     void saveWritesOnlyChangedColumnsAndLogsCardOnce()
     {
         const qint64 id = addCustomer(

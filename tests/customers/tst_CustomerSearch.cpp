@@ -3,14 +3,17 @@
 #include "customers/CustomerSearchSchema.h"
 
 #include "TestHome.h"
+#include "data/DbError.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
+#include "data/Transaction.h"
 
 #include <QtTest>
 
 using Text = CustomerSearch::Text;
 using Criteria = CustomerSearch::Criteria;
 Q_DECLARE_METATYPE(Criteria)
+Q_DECLARE_METATYPE(Text)
 
 namespace {
 
@@ -46,6 +49,56 @@ Criteria with(Text field, const QString &value)
     Criteria c;
     c.set(field, value);
     return c;
+}
+
+// The same condition answered by LIKE over the whole table, without any index.
+QStringList scan(Text field, const QString &value)
+{
+    QStringList ors;
+    QVariantList values;
+    for (const QString &column : CustomerSearch::columnsOf(field)) {
+        ors << column + " LIKE ? ESCAPE '\\'";
+        values << Sql::likeContains(value);
+    }
+    QSqlQuery q = Sql::exec("SELECT CustomName FROM S_CustomInfo WHERE " + ors.join(" OR "), values);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    names.sort();
+    return names;
+}
+
+// Names and numbers at the edges of the short-text index: repeated pieces, a character only at the end,
+// letters in both cases, wildcards, characters outside the basic plane, text longer than any column allows.
+void addShortTextFixture()
+{
+    const QList<QStringList> rows{{"王伟", "13800001111", ""},
+                                  {"王伟芳", "", "0512-12345678"},
+                                  {"伟", "", ""},
+                                  {"李王", "139", "8"},
+                                  {"王王王", "", ""},
+                                  {"Tom", "1", ""},
+                                  {"tOMMY", "", "TEL-9"},
+                                  {"a%b_c", "", ""},
+                                  {"\U0001F600乐", "", ""},
+                                  {"乐\U0001F600", "", ""},
+                                  {"Ä", "", ""},
+                                  {"ä", "", ""},
+                                  {QString(300, QChar(0x5BA2)) + "王伟", "", QString(200, QChar('0')) + "56"}};
+    for (const QStringList &r : rows)
+        addCustomer(1, {{"CustomName", r.at(0)}, {"mobileNo", r.at(1)}, {"ContactTel", r.at(2)}});
+}
+
+QStringList queryPlan(const CustomerSearch::Where &w)
+{
+    QSqlQuery q = Sql::exec("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM S_CustomInfo c LEFT JOIN S_ClassType t ON "
+                            "c.nodeId = t.ClassId WHERE " +
+                                w.sql,
+                            w.values);
+    QStringList lines;
+    while (q.next())
+        lines << q.value("detail").toString();
+    return lines;
 }
 
 } // namespace
@@ -214,6 +267,174 @@ private slots:
         const CustomerSearch::Where shorter = CustomerSearch::build(with(Text::Name, "王伟"));
         QVERIFY(!shorter.sql.contains("MATCH"));
         QVERIFY(!shorter.sql.contains("王"));
+    }
+
+    // One and two characters of a name or phone number are looked up in the short-text index, longer text in
+    // the substring index; either way the rows are exactly those LIKE finds over the whole table.
+    void shortTextMatchesTheScan_data()
+    {
+        QTest::addColumn<Text>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("index"); // the table the condition goes through
+        const QString grams = CustomerSearchSchema::gramTable();
+        const QString fts = CustomerSearchSchema::ftsTable();
+        for (const char *t : {"王", "伟", "芳", "王伟", "伟芳",       "王王",         "t", "T", "om",   "OM",
+                              "%",  "_",  "a%", "乐",   "\U0001F600", "\U0001F600乐", "Ä", "ä", "客王", "z"})
+            QTest::addRow("name %s", t) << Text::Name << QString::fromUtf8(t) << grams;
+        for (const char *t : {"1", "13", "0", "-", "8", "78", "55", "99", "l-", "e", "56"})
+            QTest::addRow("phone %s", t) << Text::Phone << QString::fromUtf8(t) << grams;
+        QTest::newRow("name of three") << Text::Name << "王伟芳" << fts;
+        QTest::newRow("name of three, other case") << Text::Name << "TOM" << fts;
+        QTest::newRow("phone of three") << Text::Phone << "111" << fts;
+    }
+    void shortTextMatchesTheScan()
+    {
+        QFETCH(Text, field);
+        QFETCH(QString, text);
+        QFETCH(QString, index);
+        addShortTextFixture();
+        const CustomerSearch::Where w = CustomerSearch::build(with(field, text));
+        QVERIFY2(w.sql.contains(index), qPrintable(w.sql));
+        // Found through the index, not by reading every customer.
+        const QStringList plan = queryPlan(w);
+        QVERIFY2(!plan.contains("SCAN c"), qPrintable(plan.join('\n')));
+        QCOMPARE(search(with(field, text)), scan(field, text));
+    }
+
+    // A piece held by many of the customers is found faster by reading them all; a rare one still goes
+    // through the index. The rows are the same either way.
+    void commonPieceIsScanned()
+    {
+        {
+            Transaction tx;
+            for (int i = 0; i < 4 * CustomerSearchSchema::kGramNarrowsBelow; ++i)
+                Sql::run("INSERT INTO S_CustomInfo(nodeId, CustomName, mobileNo) VALUES(1, ?, ?)",
+                         {QString("客户%1").arg(i), QString("139%1").arg(i, 8, 10, QChar('0'))});
+            tx.commit();
+        }
+        addCustomer(1, {{"CustomName", "丁一"}, {"mobileNo", "X"}});
+        const QString grams = CustomerSearchSchema::gramTable();
+        struct Case {
+            Text field;
+            QString text;
+            bool indexed;
+        };
+        const QList<Case> cases{{Text::Name, "客", false}, {Text::Name, "户", false}, {Text::Phone, "13", false},
+                                {Text::Phone, "9", false}, {Text::Name, "丁", true},  {Text::Phone, "x", true}};
+        for (const Case &c : cases) {
+            QCOMPARE(CustomerSearch::build(with(c.field, c.text)).sql.contains(grams), c.indexed);
+            QCOMPARE(search(with(c.field, c.text)), scan(c.field, c.text));
+        }
+    }
+
+    // Fields outside the short-text index keep the plain LIKE for short text.
+    void shortTextOfOtherFieldsIsScanned()
+    {
+        const CustomerSearch::Where w = CustomerSearch::build(with(Text::Company, "百货"));
+        QVERIFY(!w.sql.contains(CustomerSearchSchema::gramTable()));
+        QCOMPARE(search(with(Text::Company, "百货")), (QStringList{"乙", "甲"}));
+    }
+
+    // The short-text index follows inserts, updates of the indexed columns and deletes.
+    void shortTextIndexFollowsChanges()
+    {
+        const qint64 id = addCustomer(1, {{"CustomName", "赵钱"}, {"mobileNo", "13599990000"}});
+        QCOMPARE(search(with(Text::Name, "钱")), QStringList{"赵钱"});
+        Sql::run("UPDATE S_CustomInfo SET CustomName = '孙李', ContactTel = '13599990000' WHERE CustomId = ?", {id});
+        QCOMPARE(search(with(Text::Name, "钱")), QStringList{});
+        QCOMPARE(search(with(Text::Name, "孙李")), QStringList{"孙李"});
+        Sql::run("UPDATE S_CustomInfo SET mobileNo = '' WHERE CustomId = ?", {id});
+        // The telephone still holds the piece the mobile number gave up.
+        QCOMPARE(search(with(Text::Phone, "99")), QStringList{"孙李"});
+        Sql::run("UPDATE S_CustomInfo SET ContactTel = NULL WHERE CustomId = ?", {id});
+        QCOMPARE(search(with(Text::Phone, "99")), QStringList{});
+        Sql::run("DELETE FROM S_CustomInfo WHERE CustomId = ?", {id});
+        QCOMPARE(search(with(Text::Name, "孙")), QStringList{});
+        QCOMPARE(
+            Sql::count(QString("SELECT COUNT(*) FROM %1 WHERE CustomId = ?").arg(CustomerSearchSchema::gramTable()),
+                       {id}),
+            0);
+    }
+
+    // A database from before the short-text index gets it, filled from its rows, at the next open.
+    void shortTextIndexBuiltOverExistingRows()
+    {
+        const QString table = CustomerSearchSchema::gramTable();
+        for (const char *t : {"_ai", "_ad", "_au"})
+            Sql::run("DROP TRIGGER " + table + t);
+        Sql::run("DROP TABLE " + table);
+        addShortTextFixture();
+        QVERIFY(m_home->openDatabase());
+        QVERIFY(m_home->openDatabase());
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)",
+                            {table + "_ai", table + "_ad", table + "_au"}),
+                 3);
+        for (const char *t : {"王", "伟芳", "t"})
+            QCOMPARE(search(with(Text::Name, QString::fromUtf8(t))), scan(Text::Name, QString::fromUtf8(t)));
+        for (const char *t : {"1", "56", "-"})
+            QCOMPARE(search(with(Text::Phone, QString::fromUtf8(t))), scan(Text::Phone, QString::fromUtf8(t)));
+        QCOMPARE(search(with(Text::Name, "伟芳")), (QStringList{"王伟芳"}));
+    }
+
+    // Text longer than a search takes is refused with a message naming the field, in every field; up to the
+    // limit it is searched, characters counted as the database counts them.
+    void tooLongTextIsRefused_data()
+    {
+        QTest::addColumn<Criteria>("criteria");
+        QTest::addColumn<QString>("message");
+        const int max = CustomerSearch::kMaxTextLength;
+        QTest::newRow("at the limit") << with(Text::Company, QString(max, QChar(0x5BA2))) << "";
+        QTest::newRow("outside the basic plane at the limit")
+            << with(Text::Name, QString::fromUcs4(U"\U0001F600").repeated(max)) << "";
+        QTest::newRow("NUL not counted") << with(Text::Memo, QString(max, QChar(0x5BA2)) + QChar(0)) << "";
+        QTest::newRow("one over") << with(Text::Company, QString(max + 1, QChar(0x5BA2)))
+                                  << "查询条件“单位名称”太长，最多255个字。";
+        QTest::newRow("a hundred kilobytes")
+            << with(Text::Phone, QString(100000, QChar('1'))) << "查询条件“手机或者电话”太长，最多255个字。";
+        Criteria second = with(Text::Name, "甲");
+        second.set(Text::Memo, QString(max + 1, QChar('x')));
+        QTest::newRow("second condition") << second << "查询条件“备注”太长，最多255个字。";
+        Criteria field;
+        field.myFields = QStringList{"", "", QString(max + 1, QChar('x'))};
+        QTest::newRow("user field") << field << "查询条件“自定义字段3”太长，最多255个字。";
+    }
+    void tooLongTextIsRefused()
+    {
+        QFETCH(Criteria, criteria);
+        QFETCH(QString, message);
+        QCOMPARE(CustomerSearch::tooLong(criteria), message);
+        if (message.isEmpty()) {
+            QCOMPARE(search(criteria), QStringList{});
+            return;
+        }
+        try {
+            CustomerSearch::build(criteria);
+            QFAIL("a too long text was searched");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    // A NUL in the text is left out: the search finds what it finds without it, and a NUL alone is no
+    // condition.
+    void nulIsLeftOut_data()
+    {
+        QTest::addColumn<Criteria>("criteria");
+        QTest::addColumn<QStringList>("expected");
+        const QString nul(QChar(0));
+        QTest::newRow("inside a long text") << with(Text::Phone, "1381" + nul + "2345") << QStringList{"甲"};
+        QTest::newRow("inside a short text") << with(Text::Name, nul + "乙" + nul) << QStringList{"乙"};
+        QTest::newRow("at the end of a phone") << with(Text::Phone, "0755-" + nul) << QStringList{"丙"};
+        QTest::newRow("alone") << with(Text::Memo, nul) << QStringList{"丙", "乙", "甲"};
+        Criteria field;
+        field.myFields = QStringList{"", "", "积分" + nul + "高"};
+        QTest::newRow("user field") << field << QStringList{"甲"};
+    }
+    void nulIsLeftOut()
+    {
+        QFETCH(Criteria, criteria);
+        QFETCH(QStringList, expected);
+        QCOMPARE(search(criteria), expected);
     }
 
 private:

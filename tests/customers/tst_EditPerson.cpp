@@ -189,6 +189,10 @@ private slots:
         QTest::newRow("email") << "ContactEmail"
                                << "li@@x"
                                << "您输入的Email地址可能有误，现在核对吗？";
+        QTest::newRow("over-long company")
+            << "CustomCompany" << QString(101, QChar(0x5BA2)) << "“单位名称”太长：最多100个字，现在有101个字。";
+        QTest::newRow("over-long field on another page")
+            << "MyField3" << QString(256, 'x') << "“自定义字段3”太长：最多255个字，现在有256个字。";
     }
     void badInputSavesNothing()
     {

@@ -69,6 +69,24 @@ private slots:
         QCOMPARE(m_opened, QStringList{"TFGroupSend"});
     }
 
+    // The boxes take no more than a search does; a longer user-field condition is refused with the message and
+    // the list stays as it was.
+    void tooLongConditionIsRefused()
+    {
+        TFSearchPerson w;
+        for (int t = 0; t <= int(CustomerSearch::Text::Msn); ++t)
+            QCOMPARE(w.field(CustomerSearch::Text(t))->maxLength(), CustomerSearch::kMaxTextLength);
+        w.field(CustomerSearch::Text::Name)->setText(QString(1000, 'x'));
+        QCOMPARE(w.field(CustomerSearch::Text::Name)->text().size(), CustomerSearch::kMaxTextLength);
+        w.field(CustomerSearch::Text::Name)->clear();
+        w.button("BB_search")->click();
+        QCOMPARE(w.countLabel()->text(), QString("6"));
+        w.setMyFields({"", QString(CustomerSearch::kMaxTextLength + 1, 'x')});
+        w.button("BB_search")->click();
+        QCOMPARE(m_home->prompt().texts(), QStringList{"查询条件“自定义字段2”太长，最多255个字。"});
+        QCOMPARE(w.model()->rowCount(), 6);
+    }
+
     void rowColours()
     {
         // Customers 5 and 6 share a number; customer 2's service ended yesterday (blue), unless red.

@@ -305,15 +305,24 @@ bool TFEditPerson::save()
         return false;
     }
     const CustomerDraft d = draft();
-    // Dates and numbers are checked before anything is written.
-    if (const auto problem = CustomerEditRules::firstBadValue(d)) {
-        Prompt::warning(problem->message);
-        QWidget *w = box(problem->column);
-        for (int p = 0; p < m_upper->count(); ++p)
-            if (m_upper->widget(p)->isAncestorOf(w))
-                m_upper->setCurrentIndex(p);
-        w->setFocus();
+    const auto refuse = [this](const QString &column, const QString &message) {
+        Prompt::warning(message);
+        if (QWidget *w = box(column)) {
+            for (int p = 0; p < m_upper->count(); ++p)
+                if (m_upper->widget(p)->isAncestorOf(w))
+                    m_upper->setCurrentIndex(p);
+            w->setFocus();
+        }
         return false;
+    };
+    // Dates, numbers and lengths are checked before anything is written.
+    if (const auto problem = CustomerEditRules::firstBadValue(d))
+        return refuse(problem->column, problem->message);
+    try {
+        if (const auto tooLong = CustomerRepository::firstTooLong(d.saveRequest(m_loaded, m_marks).changes))
+            return refuse(tooLong->column, tooLong->message);
+    } catch (const DbError &) {
+        // The save below checks again and tells what failed.
     }
     if (const QString q = CustomerEditRules::emailQuestion(d.email); !q.isEmpty() && Prompt::ask(q)) {
         m_upper->setCurrentIndex(1);

@@ -42,23 +42,12 @@ using Text = CustomerSearch::Text;
 
 namespace {
 
-const QList<QPair<Text, const char *>> &textLabels()
+// The text boxes in the order they are laid out.
+const QList<Text> &textFields()
 {
-    static const QList<QPair<Text, const char *>> list{{Text::Phone, "手机或者电话"},
-                                                       {Text::Name, "姓名"},
-                                                       {Text::Company, "单位名称"},
-                                                       {Text::Address, "单位地址"},
-                                                       {Text::City, "城市"},
-                                                       {Text::Province, "省份"},
-                                                       {Text::Type, "客户类型"},
-                                                       {Text::Email, "电子邮件地址"},
-                                                       {Text::Position, "职务"},
-                                                       {Text::Work, "归属业务员"},
-                                                       {Text::NodeName, "所属目录"},
-                                                       {Text::CustomNo, "客户编号"},
-                                                       {Text::Memo, "备注"},
-                                                       {Text::Qq, "QQ"},
-                                                       {Text::Msn, "MSN"}};
+    static const QList<Text> list{Text::Phone,    Text::Name,     Text::Company, Text::Address,  Text::City,
+                                  Text::Province, Text::Type,     Text::Email,   Text::Position, Text::Work,
+                                  Text::NodeName, Text::CustomNo, Text::Memo,    Text::Qq,       Text::Msn};
     return list;
 }
 
@@ -91,12 +80,13 @@ TFSearchPerson::TFSearchPerson(const QVariantMap &args, QWidget *parent)
 
     auto *conds = new QGridLayout;
     int i = 0;
-    for (const auto &[which, label] : textLabels()) {
+    for (const Text which : textFields()) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Edt_%1").arg(int(which)));
+        edit->setMaxLength(CustomerSearch::kMaxTextLength);
         connect(edit, &QLineEdit::returnPressed, this, &TFSearchPerson::BB_searchClick);
         m_texts.insert(int(which), edit);
-        conds->addWidget(new QLabel(QString::fromUtf8(label), this), i / 4, (i % 4) * 2);
+        conds->addWidget(new QLabel(CustomerSearch::labelOf(which), this), i / 4, (i % 4) * 2);
         conds->addWidget(edit, i / 4, (i % 4) * 2 + 1);
         ++i;
     }
@@ -253,7 +243,7 @@ QPushButton *TFSearchPerson::addButton(const char *name, const QString &text, vo
 CustomerSearch::Criteria TFSearchPerson::criteria() const
 {
     CustomerSearch::Criteria c;
-    for (const auto &[which, label] : textLabels())
+    for (const Text which : textFields())
         c.set(which, m_texts.value(int(which))->text());
     c.sex = m_sex->currentText();
     if (m_fromTick->isChecked())
@@ -291,6 +281,10 @@ void TFSearchPerson::recolour()
 
 void TFSearchPerson::run(const CustomerSearch::Criteria &criteria)
 {
+    if (const QString problem = CustomerSearch::tooLong(criteria); !problem.isEmpty()) {
+        Prompt::warning(problem);
+        return;
+    }
     m_last = criteria;
     try {
         CustomerSearch::apply(*m_model, criteria);
@@ -329,6 +323,7 @@ void TFSearchPerson::BB_myFieldClick()
         captions.insert(f.number, f.caption);
     for (int n = 1; n <= 9; ++n) {
         auto *e = new QLineEdit(m_myFields.value(n - 1), &d);
+        e->setMaxLength(CustomerSearch::kMaxTextLength);
         edits << e;
         form->addRow(captions.value(n, QStringLiteral("自定义字段%1").arg(n)), e);
     }
