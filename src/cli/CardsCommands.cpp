@@ -28,8 +28,8 @@ int cardKeyCommand(Context &c)
         c.out << "card key reset to the default\n";
         return 0;
     }
-    c.err << "usage: card-key set <12 hex digits> | card-key reset\n";
-    return 2;
+    c.err << "用法：card-key set <12 hex digits> | card-key reset\n";
+    return 1;
 }
 
 int cardValueCommand(Context &c)
@@ -39,7 +39,7 @@ int cardValueCommand(Context &c)
         const auto fen = CardBlocks::moneyFen(arg.toUpper());
         const auto uses = CardBlocks::uses(arg.toUpper());
         if (!fen || !uses) {
-            c.err << "not a value block\n";
+            c.err << "不是金额数据块。\n";
             return 1;
         }
         c.out << "money " << Money::format(*fen) << " uses " << *uses << '\n';
@@ -50,8 +50,8 @@ int cardValueCommand(Context &c)
     const qint64 uses = c.args.value(1, QStringLiteral("0")).toLongLong(&ok);
     const auto block = fen && ok ? CardBlocks::encodeValue(*fen, uses) : std::nullopt;
     if (!block) {
-        c.err << "usage: card-value <money> [uses] | card-value <32 hex digits> (money and uses not below zero)\n";
-        return 2;
+        c.err << "用法：card-value <money> [uses] | card-value <32 hex digits> (money and uses not below zero)\n";
+        return 1;
     }
     c.out << *block << '\n';
     return 0;

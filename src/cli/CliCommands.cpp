@@ -34,8 +34,8 @@ void registerCore()
         });
     add(QStringLiteral("pinyin"), QStringLiteral("pinyin TEXT             pinyin initials of TEXT"), [](Context &c) {
         if (c.args.isEmpty()) {
-            c.err << "usage: tangyue-cli pinyin TEXT" << Qt::endl;
-            return 2;
+            c.err << "用法：tangyue-cli pinyin TEXT" << Qt::endl;
+            return 1;
         }
         c.out << Pinyin::initials(c.args.join(QLatin1Char(' '))) << Qt::endl;
         return 0;
@@ -44,7 +44,7 @@ void registerCore()
 
 void usage(QTextStream &out)
 {
-    out << "usage: tangyue-cli [--home DIR] COMMAND [ARGS]\n       tangyue-cli --version\ncommands:\n";
+    out << "用法：tangyue-cli [--home DIR] COMMAND [ARGS]\n       tangyue-cli --version\ncommands:\n";
     for (const Command &c : commands())
         out << "  " << c.usage << '\n';
     out.flush();
@@ -81,14 +81,14 @@ int run(QStringList arguments)
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("help")) {
         usage(arguments.isEmpty() ? err : out);
-        return arguments.isEmpty() ? 2 : 0;
+        return arguments.isEmpty() ? 1 : 0;
     }
     const QString name = arguments.takeFirst();
     auto it = commands().find(name);
     if (it == commands().end()) {
-        err << "unknown command: " << name << Qt::endl;
+        err << "未知命令：" << name << Qt::endl;
         usage(err);
-        return 2;
+        return 1;
     }
     Context ctx{arguments, out, err, [home, &err]() {
                     if (!AppHome::setHome(home)) {

@@ -40,8 +40,8 @@ int lunarCommand(Context &c)
     const QDate from = args.value(0).isEmpty() ? QDate() : isoDate(args.value(0));
     const QDate to = args.size() > 1 ? isoDate(args.value(1)) : from;
     if (!from.isValid() || !to.isValid() || to < from) {
-        c.err << "usage: tangyue-cli lunar YYYY-MM-DD [YYYY-MM-DD] [--full]" << Qt::endl;
-        return 2;
+        c.err << "用法：tangyue-cli lunar YYYY-MM-DD [YYYY-MM-DD] [--full]" << Qt::endl;
+        return 1;
     }
     for (QDate d = from; d <= to; d = d.addDays(1)) {
         const LunarDate l = LunarCalendar::fromSolar(d);
@@ -66,13 +66,12 @@ int solarCommand(Context &c)
     const int m = parts.value(1).toInt(&ok[1]);
     const int d = parts.value(2).toInt(&ok[2]);
     if (args.size() != 1 || parts.size() != 3 || !ok[0] || !ok[1] || !ok[2]) {
-        c.err << "usage: tangyue-cli solar YYYY-MM-DD [--leap]" << Qt::endl;
-        return 2;
+        c.err << "用法：tangyue-cli solar YYYY-MM-DD [--leap]" << Qt::endl;
+        return 1;
     }
     const QDate solar = LunarCalendar::toSolar(y, m, d, leap);
     if (!solar.isValid()) {
-        c.err << "not a lunar date within 1901-01-01 ... 2099-12-31: " << args.value(0) << (leap ? " leap" : "")
-              << Qt::endl;
+        c.err << "不是1901-01-01至2099-12-31之间的农历日期：" << args.value(0) << (leap ? " leap" : "") << Qt::endl;
         return 1;
     }
     c.out << solar.toString(QStringLiteral("yyyy-MM-dd")) << Qt::endl;
@@ -84,11 +83,11 @@ int termsCommand(Context &c)
     bool ok = false;
     const int year = c.args.value(0).toInt(&ok);
     if (!ok || c.args.size() != 1) {
-        c.err << "usage: tangyue-cli terms YEAR" << Qt::endl;
-        return 2;
+        c.err << "用法：tangyue-cli terms YEAR" << Qt::endl;
+        return 1;
     }
     if (!SolarTerms::termDate(year, 0).isValid()) {
-        c.err << "year outside 1901 ... 2099: " << year << Qt::endl;
+        c.err << "年份不在1901至2099之间：" << year << Qt::endl;
         return 1;
     }
     for (int i = 0; i < SolarTerms::Count; ++i)
@@ -101,17 +100,17 @@ int termsCommand(Context &c)
 int capitalsCommand(Context &c)
 {
     if (c.args.size() != 1) {
-        c.err << "usage: tangyue-cli capitals AMOUNT" << Qt::endl;
-        return 2;
+        c.err << "用法：tangyue-cli capitals AMOUNT" << Qt::endl;
+        return 1;
     }
     const auto fen = Money::parse(c.args.first());
     if (!fen) {
-        c.err << "not an amount: " << c.args.first() << Qt::endl;
+        c.err << "不是金额：" << c.args.first() << Qt::endl;
         return 1;
     }
     const auto text = AmountInCapitals::fromFen(*fen);
     if (!text) {
-        c.err << "more than 13 integer digits: " << c.args.first() << Qt::endl;
+        c.err << "整数部分超过13位：" << c.args.first() << Qt::endl;
         return 1;
     }
     c.out << *text << Qt::endl;
@@ -121,8 +120,8 @@ int capitalsCommand(Context &c)
 int phoneCommand(Context &c)
 {
     if (c.args.isEmpty()) {
-        c.err << "usage: tangyue-cli phone NUMBER" << Qt::endl;
-        return 2;
+        c.err << "用法：tangyue-cli phone NUMBER" << Qt::endl;
+        return 1;
     }
     const PhoneNumber::Parts p = PhoneNumber::split(c.args.join(QLatin1Char(' ')));
     if (p.number.isEmpty()) {

@@ -52,7 +52,7 @@ int sendOnce(CliCommands::Context &ctx, int *delivered)
     return out.failed > 0 || !out.error.isEmpty() ? 1 : 0;
 }
 
-const char kUsage[] = "usage: mail-queue run [--once] | mail-queue unknown | mail-queue settle ID sent|resend";
+const char kUsage[] = "用法：mail-queue run [--once] | mail-queue unknown | mail-queue settle ID sent|resend";
 
 // Mails a crash left undecided (claimed, never confirmed): one line each, "ID  recipients  subject".
 int listUnknown(CliCommands::Context &ctx)
@@ -71,7 +71,7 @@ int settle(CliCommands::Context &ctx)
     const QString verdict = ctx.args.value(2);
     if (!ok || ctx.args.size() != 3 || (verdict != QLatin1String("sent") && verdict != QLatin1String("resend"))) {
         ctx.err << kUsage << Qt::endl;
-        return 2;
+        return 1;
     }
     if (!MailQueue::settleUnknown(id, verdict == QLatin1String("sent"))) {
         ctx.err << "邮件" << id << "不是发送状态未知的邮件。" << Qt::endl;
@@ -86,7 +86,7 @@ int mailQueue(CliCommands::Context &ctx)
     if (sub == QLatin1String("unknown") || sub == QLatin1String("settle")) {
         if (sub == QLatin1String("unknown") && ctx.args.size() != 1) {
             ctx.err << kUsage << Qt::endl;
-            return 2;
+            return 1;
         }
         if (!ctx.openDatabase())
             return 1;
@@ -100,7 +100,7 @@ int mailQueue(CliCommands::Context &ctx)
     if (sub != QLatin1String("run") || ctx.args.size() > 2 ||
         (ctx.args.size() == 2 && ctx.args.at(1) != QLatin1String("--once"))) {
         ctx.err << kUsage << Qt::endl;
-        return 2;
+        return 1;
     }
     if (!ctx.openDatabase())
         return 1;

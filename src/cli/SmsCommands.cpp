@@ -13,7 +13,7 @@
 namespace CliCommands {
 namespace {
 
-const char *const Usage = "usage: tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier "
+const char *const Usage = "用法：tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier "
                           "全部|联通|移动] | sms-queue unknown | sms-queue settle ID sent|resend";
 
 struct Options {
@@ -35,7 +35,7 @@ bool parse(const QStringList &args, Options &o, QString &error)
             bool ok = false;
             o.rate = args[++i].toInt(&ok);
             if (!ok || o.rate <= 0) {
-                error = QStringLiteral("--rate must be a positive number");
+                error = QStringLiteral("--rate 必须是正整数。");
                 return false;
             }
         } else if (a == QLatin1String("--carrier") && i + 1 < args.size()) {
@@ -45,11 +45,11 @@ bool parse(const QStringList &args, Options &o, QString &error)
             else if (c == QStringLiteral("移动"))
                 o.carrier = SmsQueue::Carrier::Mobile;
             else if (c != QStringLiteral("全部")) {
-                error = QStringLiteral("--carrier must be 全部, 联通 or 移动");
+                error = QStringLiteral("--carrier 只能是 全部、联通 或 移动。");
                 return false;
             }
         } else {
-            error = QString::fromLatin1(Usage);
+            error = QString::fromUtf8(Usage);
             return false;
         }
     }
@@ -62,7 +62,7 @@ int runQueue(Context &c)
     QString error;
     if (!parse(c.args, o, error)) {
         c.err << error << Qt::endl;
-        return 2;
+        return 1;
     }
     if (!c.openDatabase())
         return 1;
@@ -219,7 +219,7 @@ void registerSmsCommands()
             if (sub == QLatin1String("settle"))
                 return settleUnknown(c);
             c.err << Usage << Qt::endl;
-            return 2;
+            return 1;
         });
 }
 } // namespace CliCommands

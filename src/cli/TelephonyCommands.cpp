@@ -5,7 +5,7 @@
 namespace CliCommands {
 namespace {
 
-const char *const PduUsage = "usage: tangyue-cli pdu decode HEX [LENGTH]\n"
+const char *const PduUsage = "用法：tangyue-cli pdu decode HEX [LENGTH]\n"
                              "       tangyue-cli pdu encode [--centre DIGITS] NUMBER TEXT";
 
 int pduDecode(Context &c)
@@ -16,8 +16,8 @@ int pduDecode(Context &c)
         bool ok = false;
         length = c.args[2].toInt(&ok);
         if (!ok || length <= 0) {
-            c.err << "LENGTH must be a positive number" << Qt::endl;
-            return 2;
+            c.err << "LENGTH 必须是正整数。" << Qt::endl;
+            return 1;
         }
     } else {
         // As a phone lists it: the centre block, whose first octet is its own length, then the TPDU.
@@ -27,7 +27,7 @@ int pduDecode(Context &c)
     }
     const SmsPdu::Deliver d = SmsPdu::decodeDeliverPdu(line, length);
     if (!d.ok) {
-        c.err << "cannot decode: " << d.error << Qt::endl;
+        c.err << "无法解码：" << d.error << Qt::endl;
         return 1;
     }
     c.out << "number: " << d.message.number << '\n';
@@ -49,13 +49,13 @@ int pduEncode(Context &c)
     }
     if (args.size() < 2) {
         c.err << PduUsage << Qt::endl;
-        return 2;
+        return 1;
     }
     m.number = args.takeFirst();
     m.text = args.join(QLatin1Char(' '));
     const SmsPdu::Submit s = SmsPdu::encodeSubmitPdu(m);
     if (!s.ok) {
-        c.err << "cannot encode: " << s.error << Qt::endl;
+        c.err << "无法编码：" << s.error << Qt::endl;
         return 1;
     }
     c.out << "coding: " << s.coding << '\n';
@@ -78,7 +78,7 @@ void registerTelephonyCommands()
             if (action == QLatin1String("encode"))
                 return pduEncode(c);
             c.err << PduUsage << Qt::endl;
-            return 2;
+            return 1;
         });
 }
 } // namespace CliCommands

@@ -133,9 +133,9 @@ private Q_SLOTS:
             << QStringLiteral("--home 后面缺少程序目录。");
         QTest::newRow("pdu that is not hex")
             << QStringList{QStringLiteral("pdu"), QStringLiteral("decode"), QStringLiteral("zz")} << 1
-            << QStringLiteral("cannot decode");
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("no-such-command")} << 2
-                                         << QStringLiteral("unknown command");
+            << QStringLiteral("无法解码");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("no-such-command")} << 1
+                                         << QStringLiteral("未知命令");
     }
 
     // Nothing is written on bad input, in the chosen home or anywhere else.
