@@ -12,7 +12,7 @@ PKGS=(
   # libraries
   libicu-dev libssl-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev sqlite3
   # fonts and display
-  fonts-noto-cjk xvfb xauth x11-utils imagemagick
+  fonts-noto-cjk xvfb xauth x11-utils imagemagick xdotool # xdotool: trying the windows by hand under Xvfb
   # test peers
   python3 python3-aiosmtpd python3-gammu openssl
 )
