@@ -5,36 +5,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+#include "CliRun.h"
 
-struct CliResult {
-    int exitCode = -1;
-    QString out, err;
-};
+namespace {
 
 // Runs the real tool with HOME and TANGYUE_HOME pointing at folders of the test, so that a file written
 // anywhere but the chosen home is seen.
 CliResult runCli(const QStringList &args, const QString &userHome, const QString &envHome)
 {
-    QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), userHome);
     if (envHome.isEmpty())
         env.remove(QStringLiteral("TANGYUE_HOME"));
     else
         env.insert(QStringLiteral("TANGYUE_HOME"), envHome);
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(TANGYUE_CLI), args);
-    CliResult r;
-    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished(1000);
-        return r;
-    }
-    r.exitCode = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput());
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
+    return runCli(args, env);
 }
 
 QStringList filesUnder(const QString &dir)

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "TestHome.h"
 
 #include "common/AppHome.h"
@@ -58,27 +59,6 @@ QString databaseAtVersion(TestHome &home, const QVariant &version)
     Sql::run(QStringLiteral("UPDATE S_User SET user_Pass = ?"), {QStringLiteral("secret")});
     Db::closeConnection();
     return home.file(DataModule::databaseFileName());
-}
-
-struct CliResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliResult runCli(const QString &home, const QStringList &args)
-{
-    QProcess cli;
-    cli.start(QStringLiteral(TANGYUE_CLI), QStringList{QStringLiteral("--home"), home} + args);
-    CliResult r;
-    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished(1000);
-        return r;
-    }
-    r.exitCode = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput());
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
 }
 
 } // namespace
@@ -267,7 +247,7 @@ private Q_SLOTS:
         Db::setDatabaseFile(QString());
         const QByteArray before = contents(file);
 
-        const CliResult r = runCli(home.path(), command);
+        const CliResult r = runCliIn(home.path(), command);
         QVERIFY2(r.exitCode == 1, qPrintable(QString::number(r.exitCode) + r.out + r.err));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(contents(file), before);

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "SmtpTestServer.h"
 
 #include "data/Sql.h"
@@ -9,27 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliResult runCli(const TestHome &home, const QStringList &args)
-{
-    QProcess cli;
-    cli.start(QStringLiteral(TANGYUE_CLI), QStringList{QStringLiteral("--home"), home.path()} + args);
-    CliResult r;
-    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished(1000);
-        return r;
-    }
-    r.exitCode = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput());
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
-}
 
 QStringList column(const QString &sql, const QVariantList &values = {})
 {
@@ -104,7 +84,7 @@ private Q_SLOTS:
         MailQueue::enqueue(c, {li, wang});
 
         const CliResult cli =
-            runCli(home, {QStringLiteral("mail-queue"), QStringLiteral("run"), QStringLiteral("--once")});
+            runCliIn(home.path(), {QStringLiteral("mail-queue"), QStringLiteral("run"), QStringLiteral("--once")});
         QVERIFY2(cli.exitCode == exitCode, qPrintable(cli.out + cli.err));
         const QString out = cli.out;
 
@@ -199,7 +179,7 @@ private Q_SLOTS:
         QStringList args{QStringLiteral("mail-queue"), QStringLiteral("run")};
         if (once)
             args << QStringLiteral("--once");
-        const CliResult cli = runCli(home, args);
+        const CliResult cli = runCliIn(home.path(), args);
         QVERIFY2(cli.exitCode == exitCode, qPrintable(QString::number(cli.exitCode) + cli.out + cli.err));
         QVERIFY2(cli.err.contains(reason), qPrintable(cli.err));
         QCOMPARE(server.messageCount(), received);
@@ -247,13 +227,13 @@ private Q_SLOTS:
         if (claimed)
             MailQueue::claim(first);
 
-        const CliResult list = runCli(home, {QStringLiteral("mail-queue"), QStringLiteral("unknown")});
+        const CliResult list = runCliIn(home.path(), {QStringLiteral("mail-queue"), QStringLiteral("unknown")});
         QCOMPARE(list.exitCode, 0);
         QCOMPARE(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  claimed ? QStringList{QStringLiteral("%1  a@example.com  问候").arg(first)} : QStringList());
 
-        const CliResult settled =
-            runCli(home, {QStringLiteral("mail-queue"), QStringLiteral("settle"), QString::number(first), verdict});
+        const CliResult settled = runCliIn(
+            home.path(), {QStringLiteral("mail-queue"), QStringLiteral("settle"), QString::number(first), verdict});
         QVERIFY2(settled.exitCode == exitCode, qPrintable(settled.err));
         QCOMPARE(column(QStringLiteral("SELECT SendToList FROM S_EmailWait ORDER BY SendToList")), waiting);
         QStringList ready;

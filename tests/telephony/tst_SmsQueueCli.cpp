@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "SimSmsPhone.h"
 #include "TestHome.h"
 #include "data/Sql.h"
@@ -21,11 +22,6 @@ private slots:
     void badSettleChangesNothing();
 
 private:
-    struct Result {
-        int code = -1;
-        QString out, err;
-    };
-    static Result cli(const TestHome &home, const QStringList &args);
     // The queue, its claims and the log as one text, to show that nothing changed.
     static QString snapshot();
 };
@@ -77,22 +73,6 @@ void tst_SmsQueueCli::phonePortProblemsAreNamed()
     QVERIFY(phone.sent().isEmpty());
 }
 
-tst_SmsQueueCli::Result tst_SmsQueueCli::cli(const TestHome &home, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TANGYUE_CLI), QStringList{QStringLiteral("--home"), home.path()} + args);
-    Result r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 QString tst_SmsQueueCli::snapshot()
 {
     QStringList rows;
@@ -128,18 +108,18 @@ void tst_SmsQueueCli::undecidedRowsListedAndSettled()
     QVERIFY(SmsQueue::claim(ids[0]));
     QVERIFY(SmsQueue::claim(ids[1]));
 
-    Result r = cli(home, {QStringLiteral("sms-queue"), QStringLiteral("unknown")});
-    QCOMPARE(r.code, 0);
+    CliResult r = runCliIn(home.path(), {QStringLiteral("sms-queue"), QStringLiteral("unknown")});
+    QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("%1  13811111111  张三  到了吗").arg(ids[0]),
                           QStringLiteral("%1  13822222222  李四  再发").arg(ids[1])}));
 
-    r = cli(home,
-            {QStringLiteral("sms-queue"), QStringLiteral("settle"), QString::number(ids[0]), QStringLiteral("sent")});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    r = cli(home,
-            {QStringLiteral("sms-queue"), QStringLiteral("settle"), QString::number(ids[1]), QStringLiteral("resend")});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = runCliIn(home.path(), {QStringLiteral("sms-queue"), QStringLiteral("settle"), QString::number(ids[0]),
+                               QStringLiteral("sent")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = runCliIn(home.path(), {QStringLiteral("sms-queue"), QStringLiteral("settle"), QString::number(ids[1]),
+                               QStringLiteral("resend")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
     // The first is logged as sent, as a send would have logged it; the second waits to go again.
     QSqlQuery log = Sql::exec(QStringLiteral("SELECT isOk, MobileNo, SmsInfo, CustomName FROM S_SmsLog"));
@@ -153,8 +133,8 @@ void tst_SmsQueueCli::undecidedRowsListedAndSettled()
     QVERIFY(!SmsQueue::load(ids[0]));
     QCOMPARE(SmsQueue::sendableCount(), 2);
     QVERIFY(SmsQueue::unknownState().isEmpty());
-    r = cli(home, {QStringLiteral("sms-queue"), QStringLiteral("unknown")});
-    QCOMPARE(r.code, 0);
+    r = runCliIn(home.path(), {QStringLiteral("sms-queue"), QStringLiteral("unknown")});
+    QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.trimmed(), QString());
 }
 
@@ -194,8 +174,9 @@ void tst_SmsQueueCli::badSettleChangesNothing()
     args.replaceInStrings(QStringLiteral("CLAIMED"), QString::number(claimed));
     const QString before = snapshot();
 
-    const Result r = cli(home, QStringList{QStringLiteral("sms-queue"), QStringLiteral("settle")} + args);
-    QCOMPARE(r.code, 1);
+    const CliResult r =
+        runCliIn(home.path(), QStringList{QStringLiteral("sms-queue"), QStringLiteral("settle")} + args);
+    QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QCOMPARE(snapshot(), before);
 }
