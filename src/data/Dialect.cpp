@@ -26,6 +26,31 @@ QString storedSql(QSqlDatabase db, const QString &name)
     return q.next() ? q.value(0).toString() : QString();
 }
 
+// The names of the insert, delete and update triggers that keep a derived table.
+QStringList keeperTriggerNames(const QString &table)
+{
+    return {table + QStringLiteral("_ai"), table + QStringLiteral("_ad"), table + QStringLiteral("_au")};
+}
+
+// A derived table is current when it and its triggers were made by exactly these statements. Otherwise
+// (missing, half made, or made for another column list: a table rebuilt by a type change loses its
+// triggers) it is dropped with its triggers and made empty again; the caller fills it, then adds the
+// triggers. False when it was current and nothing was done.
+bool remakeUnlessCurrent(QSqlDatabase db, const QString &name, const QString &create, const QStringList &triggers)
+{
+    const QStringList names = keeperTriggerNames(name);
+    bool current = storedSql(db, name) == create;
+    for (int i = 0; current && i < names.size(); ++i)
+        current = storedSql(db, names.at(i)) == triggers.at(i);
+    if (current)
+        return false;
+    for (const QString &n : names)
+        runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
+    runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + name);
+    runOrThrow(db, create);
+    return true;
+}
+
 class SqliteDialect : public Dialect
 {
 public:
@@ -227,22 +252,14 @@ public:
         const QString create = QStringLiteral("CREATE TABLE %1 (Grp INTEGER NOT NULL, Gram TEXT NOT NULL, %2 INTEGER "
                                               "NOT NULL, PRIMARY KEY (Grp, Gram, %2)) WITHOUT ROWID")
                                    .arg(ix.name, ix.key);
-        const QStringList names{ix.name + QStringLiteral("_ai"), ix.name + QStringLiteral("_ad"),
-                                ix.name + QStringLiteral("_au")};
+        const QStringList names = keeperTriggerNames(ix.name);
         const QStringList triggers{
             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3END").arg(names.at(0), ix.table, insertNew),
             QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3END").arg(names.at(1), ix.table, deleteOld),
             QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
                 .arg(names.at(2), watched.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew)};
-        bool current = storedSql(db, ix.name) == create;
-        for (int i = 0; current && i < names.size(); ++i)
-            current = storedSql(db, names.at(i)) == triggers.at(i);
-        if (current)
+        if (!remakeUnlessCurrent(db, ix.name, create, triggers))
             return;
-        for (const QString &n : names)
-            runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
-        runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
-        runOrThrow(db, create);
         // One pass per column over the whole table, each row's pieces generated in one recursion and sorted,
         // so the table is written in key order.
         for (int g = 0; g < ix.groups.size(); ++g)
@@ -298,25 +315,14 @@ public:
         const QString deleteOld = QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                       .arg(ix.name, cols, ix.key, prefixed(QStringLiteral("old.")));
         // Updates of other columns (contact dates stamped by the senders) leave the index alone.
-        const QStringList names{ix.name + QStringLiteral("_ai"), ix.name + QStringLiteral("_ad"),
-                                ix.name + QStringLiteral("_au")};
+        const QStringList names = keeperTriggerNames(ix.name);
         const QStringList triggers{
             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(names.at(0), ix.table, insertNew),
             QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(names.at(1), ix.table, deleteOld),
             QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
                 .arg(names.at(2), ix.key, cols, ix.table, deleteOld, insertNew)};
-
-        bool current = storedSql(db, ix.name) == create;
-        for (int i = 0; current && i < names.size(); ++i)
-            current = storedSql(db, names.at(i)) == triggers.at(i);
-        if (current)
+        if (!remakeUnlessCurrent(db, ix.name, create, triggers))
             return;
-        // Missing, half made or made for another column list (a table rebuilt by a type change loses its
-        // triggers): built again and filled by one statement over the table.
-        for (const QString &n : names)
-            runOrThrow(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + n);
-        runOrThrow(db, QStringLiteral("DROP TABLE IF EXISTS ") + ix.name);
-        runOrThrow(db, create);
         runOrThrow(
             db, QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %2 FROM %4").arg(ix.name, cols, ix.key, ix.table));
         for (const QString &sql : triggers)
