@@ -2,8 +2,10 @@
 
 #include "common/SecretBox.h"
 #include "data/Sql.h"
+#include "mail/MailAddress.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 namespace MailAccountStore {
@@ -74,8 +76,21 @@ bool isEmpty()
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailSetup")) == 0;
 }
 
+QString addressProblem(const QString &address)
+{
+    if (std::any_of(address.cbegin(), address.cend(), MailAddress::isForbiddenChar))
+        return MailAddress::refusal(address);
+    return {};
+}
+
 void save(MailAccount &a)
 {
+    // Refused here rather than first when a mail goes out, where it would only fail the whole run.
+    for (const QString &address : {a.emailAddress, a.replyAddress}) {
+        const QString problem = addressProblem(address);
+        if (!problem.isEmpty())
+            throw std::invalid_argument(problem.toStdString());
+    }
     QString error;
     const QString sealed = SecretBox().seal(a.password, passwordPurpose(), &error);
     if (sealed.isEmpty())

@@ -16,7 +16,11 @@ namespace MailAccountStore {
 QList<MailAccount> all();
 std::optional<MailAccount> find(int id);
 bool isEmpty();
-// Inserts (id 0) or updates the account; sets account.id on insert.
+// The refusal (MailAddress::refusal) for a sender or reply address that holds a line break, another control or
+// an angle bracket; empty when the address may be kept. A blank address is the editor's matter, not this one.
+QString addressProblem(const QString &address);
+// Inserts (id 0) or updates the account; sets account.id on insert. Throws std::invalid_argument with
+// addressProblem()'s text, and writes nothing, when the sender or reply address is refused.
 void save(MailAccount &account);
 void remove(int id);
 

@@ -198,9 +198,15 @@ QList<WaitingMail> unknownState()
     return out;
 }
 
-void markDelivered(qint64 id, const QDate &today)
+bool markDelivered(qint64 id, const QDate &today)
 {
     Transaction tx;
+    // The claim goes first: when it is already gone the operator settled the mail meanwhile, and recording it
+    // here would give the one mail a second result row. A second settler waits on the delete and finds nothing.
+    if (Sql::run(QStringLiteral("DELETE FROM S_EmailSending WHERE EmailWaitID = ?"), {id}) != 1) {
+        tx.commit();
+        return false;
+    }
     const QVariant customId =
         Sql::scalar(QStringLiteral("SELECT CustomId FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
     if (!customId.isNull() && customId.toLongLong() != 0) {
@@ -213,8 +219,8 @@ void markDelivered(qint64 id, const QDate &today)
                             "EmailSubject, prefixWord, isAttach, isImage FROM S_EmailWait WHERE EmailWaitID = ?"),
              {QStringLiteral("成功"), id});
     Sql::run(QStringLiteral("DELETE FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
-    Sql::run(QStringLiteral("DELETE FROM S_EmailSending WHERE EmailWaitID = ?"), {id});
     tx.commit();
+    return true;
 }
 
 bool settleUnknown(qint64 id, bool delivered, const QDate &today)
@@ -224,10 +230,10 @@ bool settleUnknown(qint64 id, bool delivered, const QDate &today)
                                   "WHERE c.EmailWaitID = ? AND w.EmailWaitID = c.EmailWaitID"),
                    {id}) == 0)
         return false;
-    if (delivered)
-        markDelivered(id, today);
-    else
-        release(id);
+    // On a server the sender may still settle the mail between the count and here; whoever drops the claim wins.
+    if (delivered ? !markDelivered(id, today)
+                  : Sql::run(QStringLiteral("DELETE FROM S_EmailSending WHERE EmailWaitID = ?"), {id}) != 1)
+        return false;
     tx.commit();
     return true;
 }

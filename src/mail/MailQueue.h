@@ -89,8 +89,10 @@ void release(qint64 id);
 // The mails whose delivery is unknown (claimed and never settled).
 QList<WaitingMail> unknownState();
 // Delivered: stamps the customer's LastEmailDate and alarmDate, copies the row to S_EmailResult as "成功",
-// deletes it from the queue and drops its claim, all in one transaction.
-void markDelivered(qint64 id, const QDate &today = Clock::current().today());
+// deletes it from the queue and drops its claim, all in one transaction. False, and nothing changed, when the
+// mail no longer holds its claim: the operator settled it meanwhile (settleUnknown), so the sender must neither
+// record nor count it.
+[[nodiscard]] bool markDelivered(qint64 id, const QDate &today = Clock::current().today());
 // The operator's word on a mail whose delivery is unknown: it arrived (markDelivered) or it goes out again
 // (release). False, and nothing changed, when the mail is not in that state: an unclaimed mail was never
 // handed to a server and must not be recorded as sent.

@@ -430,7 +430,16 @@ void TEmailTrd::runQueue()
         }
         emit progressChanged(text.size());
         try {
-            MailQueue::markDelivered(mail->id, today());
+            if (!MailQueue::markDelivered(mail->id, today())) {
+                // The operator settled it while it was on its way; that word stands and is counted once.
+                emit memo(QStringLiteral("这封邮件已由操作员处理，不再重复记录。"));
+                emit animationChanged(false);
+                ++row;
+                refusalsOnRow = 0;
+                if (m_stop)
+                    break;
+                continue;
+            }
         } catch (const DbError &e) {
             // The claim stays, so the mail is shown as undecided rather than sent again.
             out.error = QStringLiteral("邮件已发出，但无法记入发送结果：") + QString::fromUtf8(e.what());

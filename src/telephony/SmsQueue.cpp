@@ -392,22 +392,28 @@ QList<QueuedSms> unknownState()
     return out;
 }
 
-void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
+bool settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
 {
     ensureTables();
     Transaction tx;
+    // The claim goes first: when it is already gone the operator settled the row meanwhile, and logging it here
+    // would record the one message twice. A second settler waits on the delete and then finds nothing.
+    if (Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {sms.id}) != 1) {
+        tx.commit();
+        return false;
+    }
     Sql::run(QStringLiteral("INSERT INTO S_SmsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, CustomName, "
                             "MobileType, mobileSend) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
              {outcome.ok ? QStringLiteral("是") : QStringLiteral("否"), outcome.seconds, text(sms.smsInfo),
               text(sms.mobileNo), text(sms.nodeName), text(sms.customName), text(sms.mobileType), sendLabel()});
     Sql::run(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {sms.id});
-    Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {sms.id});
     if (outcome.ok && !sms.mobileNo.isEmpty()) {
         const QString day = Dates::toStorage(today);
         Sql::run(QStringLiteral("UPDATE S_CustomInfo SET LastSmsDate = ?, alarmDate = ? WHERE mobileNo = ?"),
                  {day, day, sms.mobileNo});
     }
     tx.commit();
+    return true;
 }
 
 bool settleUnknown(qint64 id, bool sent, const QDate &today)
@@ -422,10 +428,10 @@ bool settleUnknown(qint64 id, bool sent, const QDate &today)
         return false;
     const QueuedSms sms = readRow(q);
     q.finish();
-    if (sent)
-        settle(sms, {true, 0}, today);
-    else
-        Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {id});
+    // On a server the sender may still settle the row between the read and here; whoever drops the claim wins.
+    if (sent ? !settle(sms, {true, 0}, today)
+             : Sql::run(QStringLiteral("DELETE FROM S_SmsSending WHERE ReadySmsId = ?"), {id}) != 1)
+        return false;
     tx.commit();
     return true;
 }

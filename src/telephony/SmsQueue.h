@@ -116,7 +116,9 @@ struct Outcome {
 };
 // Settles a claimed row in one transaction: the log row with the whole text, the queue row deleted, the claim
 // dropped and, when it went out, the customers with that mobile number stamped (LastSmsDate, alarmDate).
-void settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = Clock::current().today());
+// False, and nothing changed, when the row no longer holds its claim: the operator settled it meanwhile
+// (settleUnknown), so the sender must neither log nor count it.
+[[nodiscard]] bool settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today = Clock::current().today());
 // The operator's word on a message whose delivery is unknown: it reached the phone (logged and stamped exactly
 // as settle() does for a message that went out, the row and its claim removed in one transaction), or it goes
 // out again (the claim dropped). False, and nothing changed, when the row is gone or not claimed: a message

@@ -215,8 +215,9 @@ SmsSender::End SmsSender::loop(const Settings &settings)
             }
             return End::Failed;
         }
+        bool settled = false;
         try {
-            SmsQueue::settle(sms, {ok, seconds}, Clock::orCurrent(m_clock).today());
+            settled = SmsQueue::settle(sms, {ok, seconds}, Clock::orCurrent(m_clock).today());
         } catch (const DbError &e) {
             // The row stays queued; one that went out keeps its claim so it is not sent twice.
             if (!ok) {
@@ -228,9 +229,14 @@ SmsSender::End SmsSender::loop(const Settings &settings)
             emit memo(QStringLiteral("写发送记录出错，发送已停止，该短信仍在待发列表中：") + e.message());
             return End::Failed;
         }
-        emit messageSettled(sms.id, ok);
-        emit progress(++sent);
-        emit SmsQueue::Notifier::instance().sentCountChanged();
+        if (settled) {
+            emit messageSettled(sms.id, ok);
+            emit progress(++sent);
+            emit SmsQueue::Notifier::instance().sentCountChanged();
+        } else {
+            // The operator settled it while the phone was busy with it; that word stands and is logged once.
+            emit memo(QStringLiteral("该短信已由操作员处理，不再重复记录。"));
+        }
         m_idle = true;
         if (failure == PartResult::TimedOut) {
             emit memo(QStringLiteral("手机没有响应，发送已停止。"));

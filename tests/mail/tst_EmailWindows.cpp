@@ -193,6 +193,17 @@ void tst_EmailWindows::saveChecks_data()
                                             << "r@b.com"
                                             << "a@b.com"
                                             << "p" << A{} << QStringList{done} << "";
+    const QString refused = QStringLiteral("邮件地址含有控制字符或尖括号，不能使用：");
+    QTest::newRow("line break in the address")
+        << "a@b.com\r\nRSET"
+        << ""
+        << "a"
+        << "p" << A{} << QStringList{refused + "a@b.com\\r\\nRSET"} << "edEmailAddress";
+    QTest::newRow("bracket in the reply")
+        << "a@b.com"
+        << "r@b.com> NOTIFY=NEVER"
+        << "a"
+        << "p" << A{} << QStringList{refused + "r@b.com> NOTIFY=NEVER"} << "edReplyAddress";
     QTest::newRow("no password") << "a@b.com"
                                  << ""
                                  << "a"

@@ -1,8 +1,12 @@
+#include "HostileAddresses.h"
 #include "TestHome.h"
 
 #include "common/SecretBox.h"
 #include "data/Sql.h"
 #include "mail/MailAccountStore.h"
+#include "mail/MailAddress.h"
+
+#include <stdexcept>
 
 #include <QtTest>
 
@@ -16,6 +20,8 @@ private slots:
     void clearPasswordOfOlderCopiesIsRead();
     void defaultAccountsFirst();
     void pauseSettings();
+    void unsafeAddressIsNotSaved_data();
+    void unsafeAddressIsNotSaved();
 };
 
 namespace {
@@ -126,6 +132,45 @@ void tst_MailAccountStore::pauseSettings()
     Sql::run(QStringLiteral("DELETE FROM s_CompanyName"));
     MailAccountStore::savePauseSettings({QStringLiteral("0"), QStringLiteral("0")});
     QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM s_CompanyName")), 1);
+}
+
+void tst_MailAccountStore::unsafeAddressIsNotSaved_data()
+{
+    QTest::addColumn<bool>("reply"); // the reply address holds it, else the sender address
+    QTest::addColumn<QString>("address");
+    for (const HostileAddress &h : hostileAddresses()) {
+        if (!h.cc.isEmpty())
+            continue;
+        QTest::addRow("sender: %s", h.name) << false << h.sendTo;
+        QTest::addRow("reply: %s", h.name) << true << h.sendTo;
+    }
+}
+
+// An address that would break the envelope or a header never reaches the table, on insert or update; the
+// refusal is the one the sender gives for it.
+void tst_MailAccountStore::unsafeAddressIsNotSaved()
+{
+    QFETCH(bool, reply);
+    QFETCH(QString, address);
+    TestHome home;
+    MailAccount kept = account(QStringLiteral("zhang@163.com"));
+    MailAccountStore::save(kept);
+    for (const bool update : {false, true}) {
+        MailAccount a = update ? kept : account(QStringLiteral("li@163.com"));
+        (reply ? a.replyAddress : a.emailAddress) = address;
+        QString message;
+        try {
+            MailAccountStore::save(a);
+        } catch (const std::invalid_argument &e) {
+            message = QString::fromStdString(e.what());
+        }
+        QCOMPARE(message, MailAddress::refusal(address));
+        QCOMPARE(MailAccountStore::addressProblem(address), message);
+    }
+    const QList<MailAccount> all = MailAccountStore::all();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().emailAddress, QStringLiteral("zhang@163.com"));
+    QCOMPARE(all.first().replyAddress, QString());
 }
 
 QTEST_GUILESS_MAIN(tst_MailAccountStore)

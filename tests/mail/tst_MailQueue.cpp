@@ -95,8 +95,8 @@ private Q_SLOTS:
         MailQueue::enqueue(content(),
                            {to(QStringLiteral("a@example.com"), customer), to(QStringLiteral("b@example.com"))});
         const QList<qint64> ids = MailQueue::sendableIds();
-        MailQueue::claim(ids.at(0));
-        MailQueue::markDelivered(ids.at(0), QDate(2024, 3, 5));
+        QVERIFY(MailQueue::claim(ids.at(0)));
+        QVERIFY(MailQueue::markDelivered(ids.at(0), QDate(2024, 3, 5)));
         QCOMPARE(MailQueue::waitingCount(), 1);
         QSqlQuery r = Sql::exec(QStringLiteral("SELECT isOk, SendToList, customId FROM S_EmailResult"));
         QVERIFY(r.next());
@@ -109,6 +109,46 @@ private Q_SLOTS:
         QVERIFY(c.value(0).toString().startsWith(QStringLiteral("2024-03-05")));
         QVERIFY(c.value(1).toString().startsWith(QStringLiteral("2024-03-05")));
         QVERIFY(MailQueue::unknownState().isEmpty());
+    }
+
+    // The operator's word on an undecided mail stands: the sender that still held it, recording its delivery
+    // late, writes no second result row, removes nothing and stamps no one.
+    void senderRecordsOnlyAMailItStillHolds_data()
+    {
+        QTest::addColumn<bool>("operatorDelivered");
+        QTest::newRow("operator: delivered") << true;
+        QTest::newRow("operator: send again") << false;
+    }
+    void senderRecordsOnlyAMailItStillHolds()
+    {
+        QFETCH(bool, operatorDelivered);
+        TestHome home;
+        Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, NodeId) VALUES (?, 1)"),
+                 {QStringLiteral("张三")});
+        const int customer = Sql::scalar(QStringLiteral("SELECT MAX(CustomId) FROM S_CustomInfo")).toInt();
+        MailQueue::enqueue(content(), {to(QStringLiteral("a@example.com"), customer)});
+        const qint64 id = MailQueue::sendableIds().value(0);
+        QVERIFY(MailQueue::claim(id));
+        QVERIFY(MailQueue::settleUnknown(id, operatorDelivered, QDate(2024, 3, 5)));
+
+        QVERIFY(!MailQueue::markDelivered(id, QDate(2024, 9, 9)));
+
+        QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult")), operatorDelivered ? 1 : 0);
+        QCOMPARE(MailQueue::waitingCount(), operatorDelivered ? 0 : 1);
+        QCOMPARE(MailQueue::isSendable(id), !operatorDelivered);
+        const QString stamped =
+            Sql::scalar(QStringLiteral("SELECT LastEmailDate FROM S_CustomInfo WHERE CustomId = ?"), {customer})
+                .toString();
+        QCOMPARE(stamped.left(10), operatorDelivered ? QStringLiteral("2024-03-05") : QString());
+
+        // The other order: the sender's record stands and the operator's late word is refused.
+        if (!operatorDelivered) {
+            QVERIFY(MailQueue::claim(id));
+            QVERIFY(MailQueue::markDelivered(id, QDate(2024, 9, 9)));
+            QVERIFY(!MailQueue::settleUnknown(id, true, QDate(2024, 3, 5)));
+            QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_EmailResult")), 1);
+            QCOMPARE(MailQueue::waitingCount(), 0);
+        }
     }
 
     // The claims table comes with the database, also for a file made before it existed.
@@ -189,7 +229,7 @@ private Q_SLOTS:
             QVERIFY(MailQueue::claim(id));
         } else if (before == QLatin1String("deliver")) {
             QVERIFY(MailQueue::claim(id));
-            MailQueue::markDelivered(id, QDate(2024, 3, 5));
+            QVERIFY(MailQueue::markDelivered(id, QDate(2024, 3, 5)));
         } else if (before == QLatin1String("delete")) {
             Sql::run(QStringLiteral("DELETE FROM S_EmailWait WHERE EmailWaitID = ?"), {id});
         }

@@ -351,12 +351,15 @@ private Q_SLOTS:
         SmtpTestServer server(config);
         QVERIFY(server.port());
         MailAccount a;
-        a.emailAddress = QStringLiteral("shop@shop.test>\r\nRCPT TO:<evil@example.com");
+        a.emailAddress = QStringLiteral("shop@shop.test");
         a.userName = QStringLiteral("shop");
         a.password = QStringLiteral("pw1");
         a.smtpHost = QStringLiteral("127.0.0.1");
         a.port = server.portText();
         MailAccountStore::save(a);
+        // The store refuses such an address now; a database older copies wrote may still hold one.
+        Sql::run(QStringLiteral("UPDATE S_EmailSetup SET EmailAddress = ?"),
+                 {QStringLiteral("shop@shop.test>\r\nRCPT TO:<evil@example.com")});
         queueMails(2);
         TEmailTrd run;
         Watch watch(run);

@@ -30,6 +30,8 @@ private slots:
     void undecidedRowSettledByOperator();
     void settleKeepsWholeTextAndStampsCustomer_data();
     void settleKeepsWholeTextAndStampsCustomer();
+    void senderSettlesOnlyARowItStillHolds_data();
+    void senderSettlesOnlyARowItStillHolds();
     void pacingFile_data();
     void pacingFile();
     void pauseRule_data();
@@ -325,7 +327,7 @@ void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer()
     SmsQueue::enqueue({{text, number, QStringLiteral("组"), QStringLiteral("O'Brien"), QStringLiteral("移动"), true}});
     const auto sms = SmsQueue::nextSendable();
     QVERIFY(SmsQueue::claim(sms->id));
-    SmsQueue::settle(*sms, {ok, 7}, QDate(2026, 3, 4));
+    QVERIFY(SmsQueue::settle(*sms, {ok, 7}, QDate(2026, 3, 4)));
     QSqlQuery q = Sql::exec(QStringLiteral("SELECT * FROM S_SmsLog"));
     QVERIFY(q.next());
     QCOMPARE(q.value(QStringLiteral("isOk")).toString(), ok ? QStringLiteral("是") : QStringLiteral("否"));
@@ -337,6 +339,54 @@ void tst_SmsQueue::settleKeepsWholeTextAndStampsCustomer()
     QVERIFY(!SmsQueue::isClaimed(sms->id));
     const QVariant stamped = Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo"));
     QCOMPARE(stamped.toString().left(10), ok ? QStringLiteral("2026-03-04") : QString());
+}
+
+void tst_SmsQueue::senderSettlesOnlyARowItStillHolds_data()
+{
+    QTest::addColumn<bool>("operatorSent"); // the operator's word on the row while its sender still runs
+    QTest::addColumn<bool>("senderOk");     // what the sender then settles
+    QTest::newRow("operator: sent; sender: sent") << true << true;
+    QTest::newRow("operator: sent; sender: failed") << true << false;
+    QTest::newRow("operator: again; sender: sent") << false << true;
+    QTest::newRow("operator: again; sender: failed") << false << false;
+}
+
+// The operator's word on an undecided row stands: the sender that still held it, settling late, writes no second
+// log row, removes nothing and stamps no one.
+void tst_SmsQueue::senderSettlesOnlyARowItStillHolds()
+{
+    QFETCH(bool, operatorSent);
+    QFETCH(bool, senderOk);
+    const QString number = QStringLiteral("13811111111");
+    Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, mobileNo, LastSmsDate) VALUES ('a', ?, NULL)"),
+             {number});
+    SmsQueue::enqueue({{QStringLiteral("hi"), number, {}, {}, {}, true}});
+    const auto sms = SmsQueue::nextSendable();
+    QVERIFY(sms);
+    QVERIFY(SmsQueue::claim(sms->id));
+    QVERIFY(SmsQueue::settleUnknown(sms->id, operatorSent, QDate(2026, 5, 6)));
+
+    QVERIFY(!SmsQueue::settle(*sms, {senderOk, 3}, QDate(2026, 7, 8)));
+
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog")), operatorSent ? 1 : 0);
+    if (operatorSent)
+        QCOMPARE(Sql::scalar(QStringLiteral("SELECT isOk FROM S_SmsLog")).toString(), QStringLiteral("是"));
+    QCOMPARE(SmsQueue::count(), operatorSent ? 0 : 1);
+    QCOMPARE(SmsQueue::sendableCount(), operatorSent ? 0 : 1);
+    const QString stamped = Sql::scalar(QStringLiteral("SELECT LastSmsDate FROM S_CustomInfo")).toString();
+    QCOMPARE(stamped.left(10), operatorSent ? QStringLiteral("2026-05-06") : QString());
+
+    // And the other order: the sender's settle stands, the operator's late word changes nothing.
+    Sql::run(QStringLiteral("DELETE FROM S_SmsLog"));
+    SmsQueue::removeAll();
+    SmsQueue::enqueue({{QStringLiteral("hi"), number, {}, {}, {}, true}});
+    const auto again = SmsQueue::nextSendable();
+    QVERIFY(again);
+    QVERIFY(SmsQueue::claim(again->id));
+    QVERIFY(SmsQueue::settle(*again, {senderOk, 3}, QDate(2026, 7, 8)));
+    QVERIFY(!SmsQueue::settleUnknown(again->id, operatorSent, QDate(2026, 5, 6)));
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SmsLog")), 1);
+    QCOMPARE(SmsQueue::count(), 0);
 }
 
 void tst_SmsQueue::pacingFile_data()

@@ -260,6 +260,15 @@ bool TFEmailSetup::checkFields()
         focus(edEmailAddress);
         return false;
     }
+    // A line break or bracket is refused outright (the store would refuse it too), before the softer checks.
+    for (QLineEdit *edit : {edEmailAddress, edReplyAddress}) {
+        const QString problem = MailAccountStore::addressProblem(edit->text());
+        if (!problem.isEmpty()) {
+            Prompt::warning(problem);
+            focus(edit);
+            return false;
+        }
+    }
     const QString askAddress = QStringLiteral("您输入的Email地址可能有误，现在核对吗？");
     if (!isValidAddress(address) && Prompt::ask(askAddress)) {
         focus(edEmailAddress);
