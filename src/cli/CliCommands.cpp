@@ -4,6 +4,8 @@
 #include "common/Pinyin.h"
 #include "data/DataModule.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
 
 namespace CliCommands {
@@ -95,7 +97,16 @@ int run(QStringList arguments)
                         err << "无法建立程序目录：" << home << Qt::endl;
                         return false;
                     }
-                    return DataModule::instance().open(AppHome::path());
+                    // A home without a database gets a new one, as the window's first start does; say so, so a
+                    // mistyped --home is not taken for an empty shop.
+                    const QDir dir(AppHome::path());
+                    const bool missing = !QFile::exists(dir.filePath(DataModule::databaseFileName())) &&
+                                         !QFile::exists(dir.filePath(DataModule::templateFileName()));
+                    if (!DataModule::instance().open(AppHome::path()))
+                        return false;
+                    if (missing)
+                        err << "数据库文件不存在，已新建：" << DataModule::instance().databasePath() << Qt::endl;
+                    return true;
                 }};
     int rc = it->handler(ctx);
     out.flush();

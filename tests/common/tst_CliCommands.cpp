@@ -82,6 +82,9 @@ private Q_SLOTS:
 
         const CliResult r = runCli(withHome(command, home, form), userHome, envHome);
         QVERIFY2(r.exitCode == 0, qPrintable(QString::number(r.exitCode) + r.out + r.err));
+        // A database made because none was there is named, so a mistyped home does not pass unnoticed.
+        QCOMPARE(r.err.contains(QStringLiteral("数据库文件不存在，已新建：")),
+                 written.contains(QStringLiteral("RivarUZU.db")));
         const QStringList files = filesUnder(home);
         for (const QString &name : written)
             QVERIFY2(files.contains(name), qPrintable(files.join(QLatin1Char(' '))));
