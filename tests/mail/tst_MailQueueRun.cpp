@@ -350,13 +350,7 @@ private Q_SLOTS:
         config.users = {QStringLiteral("shop:pw1")};
         SmtpTestServer server(config);
         QVERIFY(server.port());
-        MailAccount a;
-        a.emailAddress = QStringLiteral("shop@shop.test");
-        a.userName = QStringLiteral("shop");
-        a.password = QStringLiteral("pw1");
-        a.smtpHost = QStringLiteral("127.0.0.1");
-        a.port = server.portText();
-        MailAccountStore::save(a);
+        addAccount(server.port(), QStringLiteral("shop"), QStringLiteral("pw1"));
         // The store refuses such an address now; a database older copies wrote may still hold one.
         Sql::run(QStringLiteral("UPDATE S_EmailSetup SET EmailAddress = ?"),
                  {QStringLiteral("shop@shop.test>\r\nRCPT TO:<evil@example.com")});
