@@ -68,10 +68,10 @@ void EventsReminderWriter::DoMyEvent(const ReminderEvent &e)
         QStringLiteral("INSERT INTO Events(RecordID, StartTime, EndTime, ResourceID, Description, Notes, Category, "
                        "AllDayEvent, DingPath, AlarmSet, AlarmAdvance, AlarmAdvanceType, SnoozeTime, RepeatCode, "
                        "RepeatRangeEnd, CustomInterval, UserField0, UserField1, UserField4) "
-                       "VALUES(?, ?, ?, ?, ?, ?, 0, ?, '', 1, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                       "VALUES(?, ?, ?, ?, ?, ?, 0, ?, '', ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
         {nextEventId(), Dates::toStorage(e.start), Dates::toStorage(e.end), resource, e.title.left(255), e.note,
-         allDay ? 1 : 0, e.daysAhead > 0 ? e.daysAhead : 15, e.daysAhead > 0 ? 2 : 0, zeroDate(), yearly ? 6 : 0,
-         rangeEnd, e.kind, key, e.lunarText});
+         allDay ? 1 : 0, e.armed ? 1 : 0, e.daysAhead > 0 ? e.daysAhead : 15, e.daysAhead > 0 ? 2 : 0, zeroDate(),
+         yearly ? 6 : 0, rangeEnd, e.kind, key, e.lunarText});
 }
 
 void EventsReminderWriter::removeCustomerReminders(const QList<qint64> &customIds)

@@ -14,5 +14,6 @@ struct ReminderEvent {
     QDateTime start;
     QDateTime end;
     bool create = true; // false: only delete the record's reminder
+    bool armed = true;  // false: the reminder is kept, with its alarm off
     int daysAhead = 0;  // alarm advance in days; 0 means 15 minutes
 };
