@@ -16,6 +16,8 @@
 
 #include "calls/ui/CallsWindows.h"
 
+#include "planner/ui/PlannerWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
@@ -25,4 +27,5 @@ void registerAllWindows()
     registerCardsWindows();
     registerSearchWindows();
     registerCallsWindows();
+    registerPlannerWindows();
 }
