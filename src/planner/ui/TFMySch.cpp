@@ -274,10 +274,7 @@ void TFMySch::reload()
 void TFMySch::btnTodayClick()
 {
     m_date = Clock::current().today();
-    {
-        const QSignalBlocker block(sldDays);
-        sldDays->setValue(1);
-    }
+    sldDays->setValue(1); // shows the day view when it changes
     setMode(Mode::Day);
 }
 
