@@ -9,16 +9,37 @@ bool isWeekend(const QDate &d)
     return d.dayOfWeek() >= 6;
 }
 
-// The last day an occurrence covers: an end at midnight belongs to the day before.
-QDate lastDate(const PlannerOccurrence &o)
+constexpr qint64 DayMs = 24 * 3600 * 1000;
+
+// An occurrence on the wall clock, in milliseconds from a fixed day, read once: comparing QDateTimes goes
+// through the time zone every time, which dominates the layout of a busy month.
+struct Span {
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 firstDay = 0; // Julian day numbers
+    qint64 lastDay = 0;  // an end at midnight belongs to the day before
+    bool strip = false;
+};
+
+qint64 wallMs(const QDateTime &t)
 {
-    const QDateTime last = o.end.addMSecs(-1);
-    return last < o.start ? o.start.date() : last.date();
+    return t.date().toJulianDay() * DayMs + t.time().msecsSinceStartOfDay();
 }
 
-int minuteOfDay(const QTime &t)
+QList<Span> spansOf(const QList<PlannerOccurrence> &occurrences)
 {
-    return t.hour() * 60 + t.minute();
+    QList<Span> spans;
+    spans.reserve(occurrences.size());
+    for (const PlannerOccurrence &o : occurrences) {
+        Span s;
+        s.start = wallMs(o.start);
+        s.end = std::max(wallMs(o.end), s.start);
+        s.firstDay = s.start / DayMs;
+        s.lastDay = std::max(s.firstDay, (s.end - 1) / DayMs);
+        s.strip = o.event.allDay || s.end - s.start >= DayMs;
+        spans.append(s);
+    }
+    return spans;
 }
 } // namespace
 
@@ -57,7 +78,7 @@ QList<QDate> PlannerLayout::monthDays(const QDate &date)
 
 bool PlannerLayout::inAllDayStrip(const PlannerOccurrence &occurrence)
 {
-    return occurrence.event.allDay || occurrence.start.secsTo(occurrence.end) >= 24 * 3600;
+    return occurrence.event.allDay || wallMs(occurrence.end) - wallMs(occurrence.start) >= DayMs;
 }
 
 PlannerLayout::TimeGrid PlannerLayout::layoutTimeGrid(const QList<PlannerOccurrence> &occurrences,
@@ -67,17 +88,21 @@ PlannerLayout::TimeGrid PlannerLayout::layoutTimeGrid(const QList<PlannerOccurre
     if (days.isEmpty())
         return grid;
     QList<QList<TimedItem>> perDay(days.size());
+    QList<qint64> dayNumbers;
+    for (const QDate &d : days)
+        dayNumbers.append(d.toJulianDay());
+    const QList<Span> spans = spansOf(occurrences);
 
     QList<int> stripOrder;
-    for (int i = 0; i < occurrences.size(); ++i) {
-        const PlannerOccurrence &o = occurrences[i];
-        if (inAllDayStrip(o)) {
+    for (int i = 0; i < spans.size(); ++i) {
+        const Span &o = spans[i];
+        if (o.strip) {
             stripOrder.append(i);
             continue;
         }
         for (int d = 0; d < days.size(); ++d) {
-            const QDateTime dayStart(days[d], QTime(0, 0));
-            const QDateTime dayEnd(days[d].addDays(1), QTime(0, 0));
+            const qint64 dayStart = dayNumbers[d] * DayMs;
+            const qint64 dayEnd = dayStart + DayMs;
             if (o.end <= dayStart || o.start >= dayEnd)
                 continue;
             TimedItem item;
@@ -85,8 +110,8 @@ PlannerLayout::TimeGrid PlannerLayout::layoutTimeGrid(const QList<PlannerOccurre
             item.day = d;
             item.continuesBefore = o.start < dayStart;
             item.continuesAfter = o.end > dayEnd;
-            item.startMinute = item.continuesBefore ? 0 : minuteOfDay(o.start.time());
-            item.endMinute = item.continuesAfter || o.end == dayEnd ? MinutesPerDay : minuteOfDay(o.end.time());
+            item.startMinute = int((std::max(o.start, dayStart) - dayStart) / 60000);
+            item.endMinute = int((std::min(o.end, dayEnd) - dayStart) / 60000);
             if (item.endMinute <= item.startMinute) // shorter than a minute: still give it one
                 item.endMinute = std::min(item.startMinute + 1, MinutesPerDay);
             perDay[d].append(item);
@@ -128,21 +153,16 @@ PlannerLayout::TimeGrid PlannerLayout::layoutTimeGrid(const QList<PlannerOccurre
 
     // Longer bars first so that they keep the top rows.
     std::stable_sort(stripOrder.begin(), stripOrder.end(), [&](int a, int b) {
-        const PlannerOccurrence &x = occurrences[a];
-        const PlannerOccurrence &y = occurrences[b];
-        if (x.start.date() != y.start.date())
-            return x.start.date() < y.start.date();
-        return lastDate(x) > lastDate(y);
+        if (spans[a].firstDay != spans[b].firstDay)
+            return spans[a].firstDay < spans[b].firstDay;
+        return spans[a].lastDay > spans[b].lastDay;
     });
     QList<QList<bool>> taken;
     for (int i : stripOrder) {
-        const PlannerOccurrence &o = occurrences[i];
-        const QDate from = o.start.date();
-        const QDate to = lastDate(o);
         int first = -1;
         int last = -1;
         for (int d = 0; d < days.size(); ++d) {
-            if (days[d] >= from && days[d] <= to) {
+            if (dayNumbers[d] >= spans[i].firstDay && dayNumbers[d] <= spans[i].lastDay) {
                 if (first < 0)
                     first = d;
                 last = d;
@@ -177,25 +197,23 @@ QList<PlannerLayout::MonthCell> PlannerLayout::layoutMonth(const QList<PlannerOc
         cells.append({d, {}, 0});
     if (days.isEmpty())
         return cells;
-    const QDate firstDay = days.first();
-    const QDate lastDay = days.last();
+    const qint64 firstDay = days.first().toJulianDay();
+    const qint64 lastDay = days.last().toJulianDay();
+    const QList<Span> spans = spansOf(occurrences);
     QList<QList<int>> lists(days.size());
-    for (int i = 0; i < occurrences.size(); ++i) {
-        const PlannerOccurrence &o = occurrences[i];
-        const QDate from = std::max(o.start.date(), firstDay);
-        const QDate to = std::min(lastDate(o), lastDay);
-        // The month's days are consecutive, so a date finds its cell by counting.
-        for (QDate d = from; d <= to; d = d.addDays(1))
-            lists[firstDay.daysTo(d)].append(i);
+    for (int i = 0; i < spans.size(); ++i) {
+        // The month's days are consecutive, so a day finds its cell by counting.
+        const qint64 from = std::max(spans[i].firstDay, firstDay);
+        const qint64 to = std::min(spans[i].lastDay, lastDay);
+        for (qint64 d = from; d <= to; ++d)
+            lists[d - firstDay].append(i);
     }
     for (int c = 0; c < cells.size(); ++c) {
         QList<int> &list = lists[c];
         std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
-            const bool aAll = inAllDayStrip(occurrences[a]);
-            const bool bAll = inAllDayStrip(occurrences[b]);
-            if (aAll != bAll)
-                return aAll;
-            return occurrences[a].start < occurrences[b].start;
+            if (spans[a].strip != spans[b].strip)
+                return spans[a].strip;
+            return spans[a].start < spans[b].start;
         });
         const int lines = std::max(linesPerCell, 1);
         const int shown = list.size() <= lines ? int(list.size()) : lines - 1;
