@@ -7,6 +7,7 @@ void registerMailCommands();
 void registerCardsCommands();
 void registerCustomersCommands();
 void registerCallsCommands();
+void registerPlannerCommands();
 
 void registerAll()
 {
@@ -17,5 +18,6 @@ void registerAll()
     registerCardsCommands();
     registerCustomersCommands();
     registerCallsCommands();
+    registerPlannerCommands();
 }
 } // namespace CliCommands

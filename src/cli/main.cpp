@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "shell/CoreModules.h"
 
 #include <QCoreApplication>
 
@@ -6,5 +7,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tangyue-cli"));
+    // The same hooks as the program: saves made from here write their reminders to the planner.
+    registerCoreModules();
     return CliCommands::run(QCoreApplication::arguments());
 }

@@ -4,8 +4,8 @@
 
 #include <QList>
 
-// Where reminders go. The planner's store implements it once it exists; until then EventsReminderWriter
-// writes the rows the store reads.
+// Where reminders go: the planner's event store, installed at start-up (registerCoreModules). Customers do not
+// depend on the planner, so they reach it through this.
 class ReminderSink
 {
 public:
@@ -16,7 +16,8 @@ public:
     // Deletes the birthday and service-expiry reminders of customers that are being deleted.
     virtual void removeCustomerReminders(const QList<qint64> &customIds);
 
-    // The sink customer saves use; EventsReminderWriter unless another was installed (not owned).
+    // The sink customer saves use (not owned). With none installed every write throws DbError, so a save that
+    // cannot keep its reminder rolls back instead of dropping it.
     static ReminderSink &current();
     static void install(ReminderSink *sink);
 };

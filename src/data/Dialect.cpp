@@ -84,6 +84,21 @@ public:
     }
 
     QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    // datetime() is deterministic as long as it is given no 'now' and no time-zone modifier.
+    QString minusMinutesSql(const QString &dateTime, const QString &minutes) const override
+    {
+        return QStringLiteral("datetime(%1, (-(%2)) || ' minutes')").arg(dateTime, minutes);
+    }
+    QString secondsBetweenSql(const QString &from, const QString &to) const override
+    {
+        return QStringLiteral("((julianday(%2) - julianday(%1)) * 86400.0)").arg(from, to);
+    }
+    QString monthDaySql(const QString &dateTime) const override
+    {
+        return QStringLiteral("(CAST(substr(%1, 6, 2) AS INTEGER) * 100 + CAST(substr(%1, 9, 2) AS INTEGER))")
+            .arg(dateTime);
+    }
     QString nowDefault() const override { return QStringLiteral("(datetime('now','localtime'))"); }
 
     bool tableExists(QSqlDatabase db, const QString &table) const override
@@ -361,6 +376,21 @@ public:
     }
 
     QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+
+    // TIMESTAMP (without time zone) arithmetic is immutable, so these can be indexed.
+    QString minusMinutesSql(const QString &dateTime, const QString &minutes) const override
+    {
+        return QStringLiteral("(%1 - (%2) * INTERVAL '1 minute')").arg(dateTime, minutes);
+    }
+    QString secondsBetweenSql(const QString &from, const QString &to) const override
+    {
+        return QStringLiteral("EXTRACT(EPOCH FROM (%2 - %1))").arg(from, to);
+    }
+    QString monthDaySql(const QString &dateTime) const override
+    {
+        return QStringLiteral("(CAST(EXTRACT(MONTH FROM %1) AS INTEGER) * 100 + CAST(EXTRACT(DAY FROM %1) AS INTEGER))")
+            .arg(dateTime);
+    }
     QString nowDefault() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
 
     bool tableExists(QSqlDatabase db, const QString &table) const override
@@ -505,8 +535,17 @@ QString Dialect::dropColumnSql(const QString &table, const QString &column) cons
 
 QString Dialect::createIndexSql(const IndexDef &index) const
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(index.name, index.table, index.columns.join(QStringLiteral(", ")));
+    QStringList parts = index.columns;
+    if (index.expressions) {
+        parts.clear();
+        for (const QString &e : index.expressions(*this))
+            parts << QLatin1Char('(') + e + QLatin1Char(')');
+    }
+    QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                      .arg(index.name, index.table, parts.join(QStringLiteral(", ")));
+    if (!index.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
 bool Dialect::columnExists(QSqlDatabase db, const QString &table, const QString &column) const

@@ -32,6 +32,15 @@ public:
     QString dropColumnSql(const QString &table, const QString &column) const;
     QString createIndexSql(const IndexDef &index) const;
 
+    // Expressions that both engines can index (deterministic on SQLite, immutable on a server); a query reaches
+    // such an index only when it spells the expression exactly as the index does.
+    // The date and time `minutes` minutes before dateTime, comparable with stored dates and bound values.
+    virtual QString minusMinutesSql(const QString &dateTime, const QString &minutes) const = 0;
+    // The seconds from one date and time to another.
+    virtual QString secondsBetweenSql(const QString &from, const QString &to) const = 0;
+    // Month * 100 + day of a date, as an integer.
+    virtual QString monthDaySql(const QString &dateTime) const = 0;
+
     // Introspection, case-insensitive on names.
     virtual bool tableExists(QSqlDatabase db, const QString &table) const = 0;
     virtual QStringList columns(QSqlDatabase db, const QString &table) const = 0;

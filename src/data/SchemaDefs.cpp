@@ -1,4 +1,5 @@
 #include "SchemaDefs.h"
+#include "data/Dialect.h"
 
 #include <QtGlobal>
 
@@ -612,6 +613,13 @@ IndexDef index(const char *name, const char *tableName, std::initializer_list<co
     return ix;
 }
 
+IndexDef expressionIndex(IndexDef ix, QStringList (*expressions)(const Dialect &), const QString &where = QString())
+{
+    ix.expressions = expressions;
+    ix.where = where;
+    return ix;
+}
+
 QList<IndexDef> makeIndexes()
 {
     return {
@@ -701,6 +709,21 @@ QList<IndexDef> makeIndexes()
         // Planner: the loading filter and the reminder lookups by kind and record key
         index("IX_Events_ResourceID", "Events", {"ResourceID", "StartTime"}),
         index("IX_Events_Reminder", "Events", {"UserField0", "UserField1"}),
+        // The alarm check reads only armed events whose alarm time has come.
+        expressionIndex(
+            index("IX_Events_Alarm", "Events", {"StartTime", "AlarmAdvance", "AlarmAdvanceType", "AlarmSet"}),
+            [](const Dialect &d) { return QStringList{SchemaDefs::eventAlarmTimeSql(d)}; },
+            QStringLiteral("AlarmSet <> 0")),
+        // Repeating events by rule; yearly ones by the month and day of their start (lunar ones, whose date
+        // wanders, told apart by UserField4 without reading the rows).
+        expressionIndex(index("IX_Events_Repeat", "Events", {"RepeatCode", "StartTime", "UserField4"}),
+                        [](const Dialect &d) {
+                            return QStringList{QStringLiteral("RepeatCode"), SchemaDefs::eventMonthDaySql(d),
+                                               QStringLiteral("UserField4")};
+                        }),
+        // The longest event bounds how far before a shown range an overlapping event can start.
+        expressionIndex(index("IX_Events_Length", "Events", {"StartTime", "EndTime"}),
+                        [](const Dialect &d) { return QStringList{SchemaDefs::eventLengthSql(d)}; }),
 
         // Member-card log
         index("IX_MoneyLog_CustomID", "S_MoneyLog", {"CustomID"}),
@@ -714,6 +737,23 @@ QList<IndexDef> makeIndexes()
 } // namespace
 
 namespace SchemaDefs {
+
+QString eventAlarmTimeSql(const Dialect &d)
+{
+    return d.minusMinutesSql(
+        QStringLiteral("StartTime"),
+        QStringLiteral("COALESCE(AlarmAdvance, 0) * CASE AlarmAdvanceType WHEN 1 THEN 60 WHEN 2 THEN 1440 ELSE 1 END"));
+}
+
+QString eventMonthDaySql(const Dialect &d)
+{
+    return d.monthDaySql(QStringLiteral("StartTime"));
+}
+
+QString eventLengthSql(const Dialect &d)
+{
+    return d.secondsBetweenSql(QStringLiteral("StartTime"), QStringLiteral("EndTime"));
+}
 
 const QList<TableDef> &baseTables()
 {

@@ -31,10 +31,15 @@ struct TableDef {
     QList<ColumnDef> columns;
 };
 
+class Dialect;
+
 struct IndexDef {
     QString name; // e.g. "IX_CustomInfo_MobileNo"
     QString table;
-    QStringList columns;
+    QStringList columns; // the columns it reads; it is made only once they all exist
+    // When set, the index is over these expressions (in the engine's spelling) instead of the columns.
+    QStringList (*expressions)(const Dialect &dialect) = nullptr;
+    QString where; // a partial index's condition, portable SQL
 };
 
 // A substring index over text columns of a table, kept in step with it by the engine: on SQLite an FTS5
@@ -85,6 +90,11 @@ const SubstringIndexDef &customerSearchIndex();
 const QList<GramIndexDef> &gramIndexes();
 // The customer search's index of one- and two-character pieces of the phone numbers and the name.
 const GramIndexDef &customerGramIndex();
+// Expressions over Events that indexes keep and the planner's queries must spell the same way: when the alarm
+// of an event goes off (start less its advance), the month and day of its start, its length in seconds.
+QString eventAlarmTimeSql(const Dialect &dialect);
+QString eventMonthDaySql(const Dialect &dialect);
+QString eventLengthSql(const Dialect &dialect);
 // The column of the recipient staging tables that holds the operator who staged the row.
 QString stagingOwnerColumn();
 } // namespace SchemaDefs

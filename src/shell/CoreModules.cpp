@@ -6,6 +6,7 @@
 #include "customers/CustomerCounters.h"
 #include "mail/MailCounters.h"
 #include "mail/MailCustomerHooks.h"
+#include "planner/EventStore.h"
 #include "shell/SalesCounters.h"
 #include "telephony/SmsCounters.h"
 #include "telephony/SmsCustomerCounts.h"
@@ -24,4 +25,8 @@ void registerCoreModules()
     registerSmsCustomerCounts();
     registerCallCustomerCounts();
     registerMailCustomerHooks();
+
+    // Reminders of customers, follow-ups and notices are events of the planner.
+    static EventStore events;
+    ReminderSink::install(&events);
 }

@@ -3,6 +3,7 @@
 #include "common/AppHome.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "planner/EventStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@ TestHome::TestHome(Database database)
 {
     QVERIFY2(m_dir.isValid(), "cannot create a temporary home");
     AppHome::setHome(m_dir.path());
+    // As at program start: reminders that saves write go to the planner's store.
+    static EventStore events;
+    ReminderSink::install(&events);
     if (database == Database::Open)
         openDatabase();
 }

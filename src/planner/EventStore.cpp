@@ -1,0 +1,420 @@
+#include "planner/EventStore.h"
+
+#include "common/Clock.h"
+#include "common/Dates.h"
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/SchemaDefs.h"
+#include "data/Sql.h"
+#include "data/Transaction.h"
+#include "planner/Recurrence.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+const QString kZeroDate = QStringLiteral("1899-12-30 00:00:00");
+// Yes/no columns hold -1 for yes, as the stored data has it; any non-zero value reads as yes.
+constexpr int kYes = -1;
+
+const QString &columnList()
+{
+    static const QString list = [] {
+        QString s = QStringLiteral("RecordID, StartTime, EndTime, ResourceID, Description, Notes, Category, "
+                                   "AllDayEvent, DingPath, AlarmSet, AlarmAdvance, AlarmAdvanceType, SnoozeTime, "
+                                   "RepeatCode, RepeatRangeEnd, CustomInterval");
+        for (int i = 0; i < 10; ++i)
+            s += QStringLiteral(", UserField%1").arg(i);
+        return s;
+    }();
+    return list;
+}
+
+int digits(const QString &s, int at, int count)
+{
+    int v = 0;
+    for (int i = at; i < at + count; ++i) {
+        const int d = s.at(i).unicode() - '0';
+        if (d < 0 || d > 9)
+            return -1;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// Stored dates are read many thousand times for a month view: the stored form is taken apart by position,
+// anything else goes through the general reader.
+QDateTime readDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString s = v.toString();
+    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(13) == QLatin1Char(':')) {
+        const QDate date(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+        const QTime time(digits(s, 11, 2), digits(s, 14, 2), digits(s, 17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return Dates::parseDateTime(s);
+}
+
+// Snooze and range end use the zero date for "none".
+QDateTime readOptional(const QVariant &v)
+{
+    const QDateTime d = readDateTime(v);
+    return d.isValid() && d.date().year() >= 1900 ? d : QDateTime();
+}
+
+QString storeOptional(const QDateTime &d)
+{
+    return d.isValid() && d.date().year() >= 1900 ? Dates::toStorage(d) : kZeroDate;
+}
+
+PlannerEvent fromRow(const QSqlQuery &q)
+{
+    PlannerEvent e;
+    e.id = q.value(0).toLongLong();
+    e.start = readDateTime(q.value(1));
+    e.end = readDateTime(q.value(2));
+    e.resourceId = q.value(3).toLongLong();
+    e.description = q.value(4).toString();
+    e.notes = q.value(5).toString();
+    e.category = q.value(6).toInt();
+    e.allDay = q.value(7).toInt() != 0;
+    e.dingPath = q.value(8).toString();
+    e.alarmSet = q.value(9).toInt() != 0;
+    e.alarmAdvance = q.value(10).toInt();
+    e.alarmAdvanceType = q.value(11).toInt();
+    e.snoozeTime = readOptional(q.value(12));
+    e.repeatCode = q.value(13).toInt();
+    e.repeatRangeEnd = readOptional(q.value(14));
+    e.customInterval = q.value(15).toInt();
+    for (int i = 0; i < 10; ++i)
+        e.userFields[i] = q.value(16 + i).toString();
+    return e;
+}
+
+QList<PlannerEvent> select(const QString &where, const QVariantList &values)
+{
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE %2").arg(columnList(), where), values);
+    QList<PlannerEvent> out;
+    while (q.next())
+        out.append(fromRow(q));
+    return out;
+}
+
+// The values of every column but RecordID, in the order of columnList().
+QVariantList columnValues(const PlannerEvent &e)
+{
+    QVariantList v{Dates::toStorage(e.start),
+                   Dates::toStorage(e.end),
+                   e.resourceId,
+                   e.description.left(255),
+                   e.notes,
+                   e.category,
+                   e.allDay ? kYes : 0,
+                   e.dingPath.left(255),
+                   e.alarmSet ? kYes : 0,
+                   e.alarmAdvance,
+                   e.alarmAdvanceType,
+                   storeOptional(e.snoozeTime),
+                   e.repeatCode,
+                   storeOptional(e.repeatRangeEnd),
+                   e.customInterval};
+    for (int i = 0; i < 10; ++i)
+        v << e.userFields.value(i).left(100);
+    return v;
+}
+
+void refuseBadTimes(const PlannerEvent &e)
+{
+    if (!e.start.isValid() || !e.end.isValid())
+        throw DbError(QStringLiteral("事件的开始时间或结束时间无效。"));
+    // Storage keeps whole seconds: the end must still be later once both are stored.
+    if (Dates::toStorage(e.end) <= Dates::toStorage(e.start))
+        throw DbError(QStringLiteral("事件的结束时间必须晚于开始时间。"));
+}
+
+// Makes the counter row when RecordIDS is empty, starting at the identifiers in use.
+void ensureCounter()
+{
+    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM RecordIDS")) > 0)
+        return;
+    Sql::run(QStringLiteral("INSERT INTO RecordIDS(ResourceID, EventID) VALUES("
+                            "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources), "
+                            "(SELECT COALESCE(MAX(RecordID), 0) FROM Events))"));
+}
+
+QVariant adminId()
+{
+    return Sql::scalar(QStringLiteral("SELECT MIN(ResourceID) FROM Resources WHERE Description = 'Admin'"));
+}
+
+// Repeating events without a range end repeat for ever.
+QString rangeEndFrom()
+{
+    return QStringLiteral("(RepeatRangeEnd >= ? OR RepeatRangeEnd < '1900-01-01' OR RepeatRangeEnd IS NULL)");
+}
+
+// Month-day intervals (month * 100 + day) that hold every date of [from, to].
+QList<QPair<int, int>> monthDayIntervals(const QDate &from, const QDate &to)
+{
+    const auto md = [](const QDate &d) { return d.month() * 100 + d.day(); };
+    if (from.daysTo(to) >= 365)
+        return {{101, 1231}};
+    if (from.year() == to.year())
+        return {{md(from), md(to)}};
+    return {{md(from), 1231}, {101, md(to)}};
+}
+
+bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
+{
+    return a.start != b.start ? a.start < b.start : a.event.id < b.event.id;
+}
+
+} // namespace
+
+qint64 EventStore::connect()
+{
+    // Reads first: the store is connected for every load and alarm check, and a write lock is taken only the
+    // once something is missing.
+    QVariant admin = adminId();
+    if (!admin.isNull() && Sql::count(QStringLiteral("SELECT COUNT(*) FROM RecordIDS")) > 0)
+        return admin.toLongLong();
+    Transaction tx;
+    ensureCounter();
+    admin = adminId();
+    if (admin.isNull()) {
+        admin = GetNextID(IdKind::Resource);
+        Sql::run(QStringLiteral("INSERT INTO Resources(ResourceID, Description, ResourceActive) VALUES(?, 'Admin', ?)"),
+                 {admin, kYes});
+    }
+    tx.commit();
+    return admin.toLongLong();
+}
+
+qint64 EventStore::GetNextID(IdKind kind)
+{
+    // Inside the caller's transaction (or one of its own): the increment holds the write lock until the new
+    // row is stored, so two stations never take the same number.
+    Transaction tx;
+    ensureCounter();
+    qint64 id = 0;
+    if (kind == IdKind::Event) {
+        Sql::run(QStringLiteral("UPDATE RecordIDS SET EventID = COALESCE(EventID, "
+                                "(SELECT COALESCE(MAX(RecordID), 0) FROM Events)) + 1"));
+        id = Sql::scalar(QStringLiteral("SELECT EventID FROM RecordIDS")).toLongLong();
+    } else {
+        Sql::run(QStringLiteral("UPDATE RecordIDS SET ResourceID = COALESCE(ResourceID, "
+                                "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources)) + 1"));
+        id = Sql::scalar(QStringLiteral("SELECT ResourceID FROM RecordIDS")).toLongLong();
+    }
+    tx.commit();
+    return id;
+}
+
+QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
+{
+    const qint64 admin = connect();
+    const Dialect &d = Db::dialect();
+    // No event is longer than the longest one: overlapping events start no earlier than that before `from`.
+    const qint64 longest = qMax<qint64>(
+        0,
+        qCeil(Sql::scalar(
+                  QStringLiteral("SELECT %1 FROM Events ORDER BY %1 DESC LIMIT 1").arg(SchemaDefs::eventLengthSql(d)))
+                  .toDouble()));
+    const QDateTime earliest = from.addSecs(-longest - 1);
+    const QString lo = Dates::toStorage(earliest);
+    const QString hi = Dates::toStorage(to);
+    const QString loDay = Dates::toStorage(earliest.date());
+
+    QHash<qint64, PlannerEvent> found;
+    for (const PlannerEvent &e : select(QStringLiteral("ResourceID = ? AND StartTime >= ? AND StartTime < ? AND "
+                                                       "EndTime > ?"),
+                                        {admin, lo, hi, Dates::toStorage(from)}))
+        found.insert(e.id, e);
+
+    // Repeating events that began earlier: daily to monthly ones and every-n-days ones by their rule, yearly
+    // ones only where their date can fall in the range.
+    QList<PlannerEvent> candidates = select(
+        QStringLiteral("RepeatCode IN (1, 2, 3, 4, 7) AND ResourceID = ? AND StartTime < ? AND ") + rangeEndFrom(),
+        {admin, hi, loDay});
+    const QString yearly = QStringLiteral("RepeatCode IN (5, 6) AND %1 BETWEEN ? AND ? AND ResourceID = ? AND "
+                                          "StartTime < ? AND ")
+                               .arg(SchemaDefs::eventMonthDaySql(d)) +
+                           rangeEndFrom();
+    // The same day of the year moves by a day with leap years.
+    for (const auto &[a, b] : monthDayIntervals(earliest.date().addDays(-2), to.date().addDays(2)))
+        candidates += select(yearly, {a, b, admin, hi, loDay});
+    // A lunar date falls within a month either side of the solar date it had in any one year.
+    const QString lunar =
+        QStringLiteral("RepeatCode = 6 AND %1 BETWEEN ? AND ? AND UserField4 <> '' AND ResourceID = ? AND "
+                       "StartTime < ? AND ")
+            .arg(SchemaDefs::eventMonthDaySql(d)) +
+        rangeEndFrom();
+    for (const auto &[a, b] : monthDayIntervals(earliest.date().addDays(-33), to.date().addDays(33)))
+        candidates += select(lunar, {a, b, admin, hi, loDay});
+    for (const PlannerEvent &e : candidates)
+        if (!found.contains(e.id) && !Recurrence::occurrences(e, from, to).isEmpty())
+            found.insert(e.id, e);
+
+    QList<PlannerEvent> out = found.values();
+    std::sort(out.begin(), out.end(), [](const PlannerEvent &a, const PlannerEvent &b) {
+        return a.start != b.start ? a.start < b.start : a.id < b.id;
+    });
+    return out;
+}
+
+QList<PlannerOccurrence> EventStore::occurrences(const QDateTime &from, const QDateTime &to)
+{
+    QList<PlannerOccurrence> out;
+    for (const PlannerEvent &e : load(from, to))
+        out += Recurrence::occurrences(e, from, to);
+    std::sort(out.begin(), out.end(), byStart);
+    return out;
+}
+
+std::optional<PlannerEvent> EventStore::find(qint64 id)
+{
+    const QList<PlannerEvent> rows = select(QStringLiteral("RecordID = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+qint64 EventStore::add(const PlannerEvent &event)
+{
+    refuseBadTimes(event);
+    Transaction tx;
+    PlannerEvent e = event;
+    if (e.resourceId == 0)
+        e.resourceId = connect();
+    e.id = GetNextID(IdKind::Event);
+    Sql::run(QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)),
+             QVariantList{e.id} + columnValues(e));
+    tx.commit();
+    return e.id;
+}
+
+void EventStore::update(const PlannerEvent &event)
+{
+    refuseBadTimes(event);
+    PlannerEvent e = event;
+    Transaction tx;
+    if (e.resourceId == 0)
+        e.resourceId = connect();
+    QStringList sets = columnList().split(QStringLiteral(", ")).mid(1);
+    for (QString &s : sets)
+        s += QStringLiteral(" = ?");
+    const int changed =
+        Sql::run(QStringLiteral("UPDATE Events SET %1 WHERE RecordID = ?").arg(sets.join(QStringLiteral(", "))),
+                 columnValues(e) + QVariantList{e.id});
+    if (changed == 0)
+        throw DbError(QStringLiteral("该事件已不存在。"));
+    tx.commit();
+}
+
+void EventStore::remove(qint64 id)
+{
+    Transaction tx;
+    Sql::run(QStringLiteral("DELETE FROM Events WHERE RecordID = ?"), {id});
+    tx.commit();
+}
+
+QList<PlannerEvent> EventStore::dueAt(const QDateTime &now)
+{
+    const qint64 admin = connect();
+    const QString alarm = SchemaDefs::eventAlarmTimeSql(Db::dialect());
+    const QString at = Dates::toStorage(now);
+    // Through the index of armed alarm times: only armed events whose alarm time has come are read.
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE AlarmSet <> 0 AND %2 <= ? AND ResourceID = ? "
+                                           "AND (SnoozeTime IS NULL OR SnoozeTime <= ?) ORDER BY %2, RecordID")
+                                .arg(columnList(), alarm),
+                            {at, admin, at});
+    QList<PlannerEvent> out;
+    while (q.next())
+        out.append(fromRow(q));
+    return out;
+}
+
+void EventStore::acknowledge(qint64 id, const QDateTime &now)
+{
+    Transaction tx;
+    const std::optional<PlannerEvent> found = find(id);
+    if (!found)
+        return;
+    PlannerEvent e = *found;
+    // The pending occurrence is done with: a repeating event moves to the first later one that has not begun.
+    const QDateTime next = e.repeats() ? Recurrence::firstAfter(e, qMax(now, e.start)) : QDateTime();
+    if (next.isValid() && next > e.start) {
+        const qint64 length = e.start.msecsTo(e.end);
+        e.start = next;
+        e.end = next.addMSecs(length);
+        e.alarmSet = true;
+    } else {
+        e.alarmSet = false;
+    }
+    Sql::run(QStringLiteral("UPDATE Events SET StartTime = ?, EndTime = ?, AlarmSet = ?, SnoozeTime = ? "
+                            "WHERE RecordID = ?"),
+             {Dates::toStorage(e.start), Dates::toStorage(e.end), e.alarmSet ? kYes : 0, kZeroDate, id});
+    tx.commit();
+}
+
+void EventStore::snooze(qint64 id, const QDateTime &until)
+{
+    Transaction tx;
+    Sql::run(QStringLiteral("UPDATE Events SET SnoozeTime = ? WHERE RecordID = ?"), {storeOptional(until), id});
+    tx.commit();
+}
+
+void EventStore::DoMyEvent(const ReminderEvent &r)
+{
+    const QString key = QString::number(r.key);
+    const bool notice = r.kind == QLatin1String("4") || r.kind == QLatin1String("5");
+    Transaction tx;
+    // One-off and yearly notices of a record share its key: a notice changing type replaces the other kind.
+    if (notice)
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"), {key});
+    else
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"), {r.kind, key});
+    // A reminder whose end is not after its start is not created; the record's old one is gone all the same.
+    if (r.create && r.start.isValid() && r.end > r.start) {
+        const bool yearly = r.kind == QLatin1String("2") || r.kind == QLatin1String("5");
+        PlannerEvent e;
+        e.start = r.start;
+        e.end = r.end;
+        e.description = r.title;
+        e.notes = r.note;
+        e.category = 0;
+        e.allDay = r.kind != QLatin1String("1") || (r.start.time().hour() == 0 && r.start.time().minute() == 0);
+        e.alarmSet = r.armed;
+        e.alarmAdvance = r.daysAhead > 0 ? r.daysAhead : 15;
+        e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
+        e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
+        if (yearly)
+            e.repeatRangeEnd = QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
+        e.userFields[0] = r.kind;
+        e.userFields[1] = key;
+        e.userFields[4] = r.lunarText;
+        add(e);
+    }
+    tx.commit();
+}
+
+void EventStore::removeCustomerReminders(const QList<qint64> &customIds)
+{
+    Transaction tx;
+    // In slices, so that a list of any length stays under the engines' bound-value limits.
+    for (qsizetype from = 0; from < customIds.size(); from += 500) {
+        QVariantList keys;
+        for (qint64 id : customIds.mid(from, 500))
+            keys << QString::number(id);
+        const QString marks = QStringLiteral("?,").repeated(keys.size()).chopped(1);
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('2', '3') AND UserField1 IN (%1)").arg(marks),
+                 keys);
+    }
+    tx.commit();
+}

@@ -1,0 +1,21 @@
+#include "planner/PlannerEvent.h"
+
+QDateTime PlannerEvent::alarmTime() const
+{
+    switch (alarmAdvanceType) {
+    case Hours:
+        return start.addSecs(-qint64(alarmAdvance) * 3600);
+    case Days:
+        return start.addDays(-alarmAdvance);
+    default:
+        return start.addSecs(-qint64(alarmAdvance) * 60);
+    }
+}
+
+void PlannerEvent::makeAllDay()
+{
+    allDay = true;
+    // Storage keeps whole seconds, so the day ends at 23:59:59.
+    start = QDateTime(start.date(), QTime(0, 0));
+    end = QDateTime(start.date(), QTime(23, 59, 59));
+}
