@@ -308,6 +308,9 @@ void tst_TFMySch::monthViewEditsOnDoubleClick()
     QCOMPARE(month->days().first(), QDate(2024, 2, 26)); // the Monday before 1 March
     const int cell = int(month->days().indexOf(QDate(2024, 3, 29)));
     QCOMPARE(month->cells()[cell].shown.size(), 1);
+    // An empty day of the month stays white after a day with an event was painted.
+    const QImage painted = month->grab().toImage();
+    QCOMPARE(painted.pixelColor(month->cellRect(cell + 1).center()), QColor(Qt::white));
     bool seen = false;
     onDialog<PlannerEventDialog>([&](PlannerEventDialog &d) {
         seen = true;
@@ -326,6 +329,7 @@ void tst_TFMySch::monthViewEditsOnDoubleClick()
 void tst_TFMySch::viewsAndCalendarFollowEachOther()
 {
     TFMySch *w = openWindow();
+    QCOMPARE(w->calNav->firstDayOfWeek(), Qt::Monday);
     // Choosing a day in the navigation calendar moves the views there.
     w->calNav->setSelectedDate(QDate(2024, 3, 15));
     QCOMPARE(w->date(), QDate(2024, 3, 15));

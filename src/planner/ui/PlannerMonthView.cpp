@@ -104,11 +104,13 @@ void PlannerMonthView::paintEvent(QPaintEvent *)
         if (date == today)
             p.fillRect(QRect(r.left(), r.top(), r.width(), DayNumberHeight), QColor(0xff, 0xe8, 0xa0));
         p.setPen(QColor(0xc8, 0xc8, 0xc8));
+        p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        QColor numberColor = date.dayOfWeek() >= 6 ? QColor(Qt::red) : QColor(Qt::black);
-        if (!inMonth)
-            numberColor = numberColor.lighter(180);
-        p.setPen(numberColor);
+        const bool weekend = date.dayOfWeek() >= 6;
+        if (inMonth)
+            p.setPen(weekend ? QColor(Qt::red) : QColor(Qt::black));
+        else
+            p.setPen(weekend ? QColor(0xf0, 0xa0, 0xa0) : QColor(0xa0, 0xa0, 0xa0));
         const QString number = date.day() == 1 ? QStringLiteral("%1月%2日").arg(date.month()).arg(date.day())
                                                : QString::number(date.day());
         p.drawText(QRect(r.left() + 3, r.top(), r.width() - 6, DayNumberHeight), Qt::AlignLeft | Qt::AlignVCenter,

@@ -172,7 +172,13 @@ void PlannerTimeView::paintItem(QPainter &p, const QRectF &r, const PlannerOccur
     QString text = o.event.description;
     if (!PlannerLayout::inAllDayStrip(o))
         text = o.start.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + text;
-    p.drawText(box.adjusted(3, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QRectF textBox = box.adjusted(3, 1, -2, -1);
+    // A short item keeps its one line readable to the edge; a taller one wraps.
+    if (textBox.height() < 2 * p.fontMetrics().lineSpacing())
+        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text, Qt::ElideRight, int(textBox.width())));
+    else
+        p.drawText(textBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 void PlannerTimeView::paintEvent(QPaintEvent *)

@@ -97,9 +97,10 @@ TFMySch::TFMySch(QWidget *parent)
 
     calNav = new QCalendarWidget(this);
     calNav->setObjectName(QStringLiteral("calNav"));
+    // The locale first: setting it puts back the locale's own first day of the week.
+    calNav->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     calNav->setFirstDayOfWeek(Qt::Monday);
     calNav->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calNav->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     QTextCharFormat weekend;
     weekend.setForeground(Qt::red);
     calNav->setWeekdayTextFormat(Qt::Saturday, weekend);
