@@ -63,6 +63,8 @@ private slots:
     void deleteAsks();
     void monthViewEditsOnDoubleClick();
     void viewsAndCalendarFollowEachOther();
+    void alarmWaitsForAMessageBox();
+    void showingRereadsTheStore();
 
 private:
     TFMySch *openWindow();
@@ -360,6 +362,33 @@ void tst_TFMySch::viewsAndCalendarFollowEachOther()
     QVERIFY(!w->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive);
+}
+
+void tst_TFMySch::alarmWaitsForAMessageBox()
+{
+    const qint64 id = addEvent(QStringLiteral("送货"), at(6, 9), at(6, 10)); // alarm 15 minutes ahead
+    TFMySch *w = openWindow();
+    m_clock->setNow(at(6, 8, 50));
+    ReminderHold::acquire(); // as while a message box is up
+    w->alarmClock()->check();
+    QVERIFY(w->alarmWindow()->listedIds().isEmpty());
+    QVERIFY(!w->alarmWindow()->isVisible());
+    ReminderHold::release();
+    m_clock->setNow(at(6, 8, 51));
+    w->alarmClock()->check();
+    QTRY_COMPARE_WITH_TIMEOUT(w->alarmWindow()->listedIds(), QList<qint64>{id}, 10000);
+}
+
+void tst_TFMySch::showingRereadsTheStore()
+{
+    TFMySch *w = openWindow();
+    QVERIFY(w->timeView()->occurrences().isEmpty());
+    w->hide();
+    // Written elsewhere (a follow-up's reminder) while the planner is hidden.
+    addEvent(QStringLiteral("回访张先生"), at(6, 15), at(6, 15, 30));
+    w->show();
+    QCOMPARE(w->timeView()->occurrences().size(), 1);
+    QCOMPARE(w->timeView()->occurrences().first().event.description, QStringLiteral("回访张先生"));
 }
 
 QTEST_MAIN(tst_TFMySch)

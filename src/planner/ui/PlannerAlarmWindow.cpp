@@ -59,6 +59,9 @@ QList<qint64> PlannerAlarmWindow::listedIds() const
 
 void PlannerAlarmWindow::addDue(const PlannerEvent &event)
 {
+    // Not over a message box: the event stays due, so a check after the box has gone lists it.
+    if (ReminderHold::active())
+        return;
     QTreeWidgetItem *item = nullptr;
     for (int i = 0; i < m_list->topLevelItemCount() && !item; ++i)
         if (m_list->topLevelItem(i)->data(0, IdRole).toLongLong() == event.id)

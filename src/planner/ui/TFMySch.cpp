@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTextCharFormat>
@@ -197,6 +198,14 @@ void TFMySch::closeEvent(QCloseEvent *event)
     // The planner lives for the whole run; its close box only hides it.
     event->ignore();
     hide();
+}
+
+// Reminders written by other windows while the planner was hidden show when it comes up.
+void TFMySch::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        reload();
 }
 
 QList<QDate> TFMySch::shownDays() const
