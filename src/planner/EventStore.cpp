@@ -8,6 +8,7 @@
 #include "data/Sql.h"
 #include "data/Transaction.h"
 #include "planner/Recurrence.h"
+#include "planner/WallTime.h"
 
 #include <QHash>
 #include <algorithm>
@@ -53,12 +54,17 @@ QDateTime readDateTime(const QVariant &v)
         return v.toDateTime();
     const QString s = v.toString();
     if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(13) == QLatin1Char(':')) {
-        const QDate date(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+        const int year = digits(s, 0, 4);
+        // The zero date, "none" in snooze and range end, is told apart before any time is built.
+        if (year >= 0 && year < 1900)
+            return {};
+        const QDate date(year, digits(s, 5, 2), digits(s, 8, 2));
         const QTime time(digits(s, 11, 2), digits(s, 14, 2), digits(s, 17, 2));
         if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
+            return WallTime::at(date, time);
     }
-    return Dates::parseDateTime(s);
+    const QDateTime parsed = Dates::parseDateTime(s);
+    return parsed.isValid() ? WallTime::at(parsed.date(), parsed.time()) : parsed;
 }
 
 // Snooze and range end use the zero date for "none".

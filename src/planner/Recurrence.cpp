@@ -1,6 +1,7 @@
 #include "planner/Recurrence.h"
 
 #include "common/Birthdays.h"
+#include "planner/WallTime.h"
 
 namespace Recurrence {
 namespace {
@@ -108,9 +109,9 @@ QDateTime lunarAfter(const PlannerEvent &e, const QDateTime &moment)
 {
     const QString text = e.userFields.value(4);
     QDate d = Birthdays::nextLunar(text, moment.date());
-    if (d.isValid() && QDateTime(d, e.start.time()) <= moment)
+    if (d.isValid() && WallTime::at(d, e.start.time()) <= moment)
         d = Birthdays::nextLunar(text, moment.date().addDays(1));
-    return d.isValid() ? QDateTime(d, e.start.time()) : QDateTime();
+    return d.isValid() ? WallTime::at(d, e.start.time()) : QDateTime();
 }
 
 QDateTime firstAfterUnbounded(const PlannerEvent &e, const QDateTime &moment)
@@ -131,7 +132,7 @@ QDateTime firstAfterUnbounded(const PlannerEvent &e, const QDateTime &moment)
             ++misses;
             continue;
         }
-        const QDateTime occurrence(d, e.start.time());
+        const QDateTime occurrence = WallTime::at(d, e.start.time());
         if (occurrence > moment)
             return occurrence;
     }
