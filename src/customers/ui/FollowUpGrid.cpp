@@ -7,6 +7,8 @@
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
 
+#include <QHeaderView>
+#include <QSignalBlocker>
 #include <QTableView>
 
 FollowUpGrid::FollowUpGrid(QWidget *parent)
@@ -16,9 +18,12 @@ FollowUpGrid::FollowUpGrid(QWidget *parent)
     FollowUps::setupModel(*m_model);
     setModel(m_model);
     setLayoutFile(QStringLiteral("GLCustomHis.ini"), QStringLiteral("Sec_his"));
-    // The keys are for the program, not for reading.
-    for (const char *field : {"customId", "CHistoryId"})
-        view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
+    // The keys are for the program, not for reading; hiding them is no change of the user's layout.
+    {
+        const QSignalBlocker quiet(view()->horizontalHeader());
+        for (const char *field : {"customId", "CHistoryId"})
+            view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
+    }
     loadLayout();
 }
 

@@ -15,9 +15,11 @@
 #include "data/PagedQueryModel.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -51,9 +53,13 @@ TFCustomHistory::TFCustomHistory(QWidget *parent)
 
     CustomerListQuery::setup(*m_customerModel);
     m_customers->setModel(m_customerModel);
-    for (int c = 0; c < m_customerModel->columnCount(); ++c)
-        m_customers->view()->setColumnHidden(c,
-                                             !shownCustomerColumns().contains(m_customerModel->columns().at(c).field));
+    {
+        // The columns shown at first are the program's choice, not a change of the user's layout.
+        const QSignalBlocker quiet(m_customers->view()->horizontalHeader());
+        for (int c = 0; c < m_customerModel->columnCount(); ++c)
+            m_customers->view()->setColumnHidden(
+                c, !shownCustomerColumns().contains(m_customerModel->columns().at(c).field));
+    }
     m_customers->setLayoutFile(QStringLiteral("GLCustomHis.ini"), QStringLiteral("Sec_person"));
     m_customers->loadLayout();
     m_customers->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
