@@ -24,6 +24,8 @@ FollowUpGrid::FollowUpGrid(QWidget *parent)
         for (const char *field : {"customId", "CHistoryId"})
             view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
     }
+    // The rows come newest first.
+    view()->horizontalHeader()->setSortIndicator(m_model->columnOf(QStringLiteral("recTime")), Qt::DescendingOrder);
     loadLayout();
 }
 
