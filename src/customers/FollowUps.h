@@ -19,7 +19,7 @@ public:
         qint64 id = 0; // CHistoryId; 0: a new row
         qint64 customId = 0;
         Kind kind = Kind::FollowUp;
-        QString recNo; // as stored; filled by load and a save of a new follow-up
+        QString recNo; // as stored (load); a save assigns a new follow-up's number itself
         QDateTime recTime;
         QString whoDo;
         QString subject;

@@ -388,7 +388,6 @@ bool TFEditHis::BB_saveClick()
         }
     }
     FollowUps::Note n = m_note;
-    n.kind = FollowUps::Kind::FollowUp;
     n.recTime = time->isValid() ? *time : QDateTime(Clock::current().today(), QTime(0, 0));
     n.whoDo = m_whoDo->text();
     n.subject = m_subject->currentText().trimmed();
