@@ -6,6 +6,7 @@
 #include "customers/ui/TFSearchHistory.h"
 
 #include "TestHome.h"
+#include "app/CounterRefresh.h"
 #include "app/Session.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Dates.h"
@@ -184,7 +185,11 @@ private slots:
         QCOMPARE(d.contentEdit()->toPlainText(), QString("第一次"));
 
         Sql::run("DROP TRIGGER refuse_events");
+        // Only a save that stuck asks the main window to count the follow-ups again.
+        QSignalSpy refreshes(&CounterRefresh::instance(), &CounterRefresh::refreshRequested);
         QVERIFY(d.BB_saveClick());
+        QCOMPARE(refreshes.count(), 1);
+        QCOMPARE(refreshes.at(0).at(0).toInt(), int(CounterRefresh::History | CounterRefresh::Totals));
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const qint64 id = d.historyId();
         QVERIFY(id > 0);
@@ -194,6 +199,7 @@ private slots:
         Sql::run("CREATE TRIGGER refuse_edit BEFORE UPDATE ON S_CustomHistory BEGIN SELECT RAISE(ABORT, 'no'); END");
         QVERIFY(!d.BB_saveClick());
         QCOMPARE(d.historyId(), id);
+        QCOMPARE(refreshes.count(), 1);
         Sql::run("DROP TRIGGER refuse_edit");
         QVERIFY(d.BB_saveClick());
         QCOMPARE(followUps(), qint64(1));
