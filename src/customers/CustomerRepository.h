@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,22 +30,6 @@ public:
         QStringList refusedNames; // customers with sales, left in place
     };
 
-    // One row of S_CustomHistory: a follow-up, a special reminder ('notice') or a memo ('remark').
-    enum class NoteKind { FollowUp, Notice, Remark };
-    struct Note {
-        qint64 id = 0; // CHistoryId; 0: a new row
-        qint64 customId = 0;
-        NoteKind kind = NoteKind::FollowUp;
-        QDateTime recTime;
-        QString whoDo;
-        QString subject;
-        QString howDo;
-        QString content;
-        bool isDone = true;
-        QDateTime nextTime; // invalid: none
-        QString nextContent;
-    };
-
     // Every column of the row by its stored name; empty when there is no such customer.
     static QVariantMap load(qint64 customId);
     static bool exists(qint64 customId);
@@ -72,26 +56,6 @@ public:
     // Sets the carrier of the given customers whose mobile number is longer than six characters and whose
     // stored carrier differs; returns how many changed.
     static int fillCarrier(const QList<qint64> &ids);
-
-    // The customer's notes and follow-ups. loadNote returns id 0 when the row is gone.
-    static Note loadNote(qint64 noteId);
-    // Writes the row in one transaction with what goes with it: a new follow-up takes the next seven-digit
-    // number and moves the customer's last-contact and last-follow-up dates to its date; a follow-up's
-    // next-contact time becomes its reminder (kind "1"), cleared when the time is. Returns the key.
-    static qint64 saveNote(const Note &note);
-    // Deletes the rows and their follow-up reminders in one transaction; returns how many went.
-    static int removeNotes(const QList<qint64> &noteIds);
-    // The rows of one kind as the editor lists them: follow-ups and memos newest first, special reminders in
-    // the order they were added. time is the stored recTime (nextTime for a special reminder).
-    struct NoteLine {
-        qint64 id = 0;
-        QString time;
-        QString subject;
-        QString content;
-    };
-    static QList<NoteLine> noteLines(qint64 customId, NoteKind kind);
-    // The number the next follow-up takes ("0000042"); twelve-character numbers of old databases are reset.
-    static QString nextFollowUpNumber();
 
     // Duplicate checks of the editor (rows' CustomId). Typed text follows the search's rule (CustomerSearch):
     // NUL left out, nothing found for text longer than a search takes.

@@ -238,6 +238,11 @@ public:
 
     bool usesFtsIndex() const override { return true; }
 
+    QString digitsOnly(const QString &column) const override
+    {
+        return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
+    }
+
     bool usesGramIndex() const override { return true; }
 
     void ensureGramIndex(QSqlDatabase db, const GramIndexDef &ix) const override
@@ -434,6 +439,8 @@ public:
     }
 
     bool usesFtsIndex() const override { return false; }
+
+    QString digitsOnly(const QString &column) const override { return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(column); }
 
     bool usesGramIndex() const override { return false; }
     void ensureGramIndex(QSqlDatabase, const GramIndexDef &) const override {}

@@ -55,6 +55,10 @@ public:
     // Substring search: SQLite answers it from an FTS5 trigram table joined by rowid; a server runs LIKE on
     // columns that carry trigram indexes.
     virtual bool usesFtsIndex() const = 0;
+
+    // A condition true when the text column holds only the digits 0-9 (at least one), so that a CAST or a
+    // numeric comparison never meets other text (a server refuses to cast it).
+    virtual QString digitsOnly(const QString &column) const = 0;
     // Creates the index when it is missing or was made for another column list, filling it from the table;
     // cheap when it is in place. Runs in the caller's transaction. Throws DbError.
     virtual void ensureSubstringIndex(QSqlDatabase db, const SubstringIndexDef &index) const = 0;

@@ -1,6 +1,7 @@
 #include "OnDialog.h"
 #include "customers/ui/CustomerNoteDialog.h"
 #include "customers/ui/MyFieldSetupDialog.h"
+#include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
 
 #include "TestHome.h"
@@ -87,14 +88,25 @@ private slots:
         QTableWidget *t = w.lowerTable(page);
         QVERIFY(w.lowerPages()->isEnabled());
         // Add: a bad date saves nothing and keeps the dialog; then a good one.
-        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
-            d.timeEdit()->setText("2024-13-40");
-            QVERIFY(!d.BB_saveClick());
-            d.timeEdit()->setText("2024-5-6");
-            d.subjectEdit()->setText("第一条 '%_");
-            d.contentEdit()->setPlainText("内容\n第二行");
-            QVERIFY(d.BB_saveClick());
-        });
+        // Follow-ups have their own editor; notices and memos the note dialog.
+        if (page == 0)
+            onDialog<TFEditHis>([](TFEditHis &d) {
+                d.recTimeEdit()->setText("2024-13-40");
+                QVERIFY(!d.BB_saveClick());
+                d.recTimeEdit()->setText("2024-5-6");
+                d.subjectBox()->setCurrentText("第一条 '%_");
+                d.contentEdit()->setPlainText("内容\n第二行");
+                QVERIFY(d.BB_saveClick());
+            });
+        else
+            onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+                d.timeEdit()->setText("2024-13-40");
+                QVERIFY(!d.BB_saveClick());
+                d.timeEdit()->setText("2024-5-6");
+                d.subjectEdit()->setText("第一条 '%_");
+                d.contentEdit()->setPlainText("内容\n第二行");
+                QVERIFY(d.BB_saveClick());
+            });
         w.button("BB_add" + prefix)->click();
         QVERIFY(m_home->prompt().shown("日期格式不正确。"));
         QCOMPARE(t->rowCount(), 1);
@@ -102,11 +114,18 @@ private slots:
         QCOMPARE(w.lowerPages()->tabText(page), caption.arg(1));
         // Edit the current row.
         t->setCurrentCell(0, 0);
-        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
-            QCOMPARE(d.subjectEdit()->text(), QString("第一条 '%_"));
-            d.subjectEdit()->setText("改过");
-            QVERIFY(d.BB_saveClick());
-        });
+        if (page == 0)
+            onDialog<TFEditHis>([](TFEditHis &d) {
+                QCOMPARE(d.subjectBox()->currentText(), QString("第一条 '%_"));
+                d.subjectBox()->setCurrentText("改过");
+                QVERIFY(d.BB_saveClick());
+            });
+        else
+            onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+                QCOMPARE(d.subjectEdit()->text(), QString("第一条 '%_"));
+                d.subjectEdit()->setText("改过");
+                QVERIFY(d.BB_saveClick());
+            });
         w.button("BB_edit" + prefix)->click();
         QCOMPARE(t->item(0, 1)->text(), QString("改过"));
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomHistory"), qint64(1));
@@ -126,8 +145,8 @@ private slots:
     void newFollowUpMovesShownContactDate()
     {
         TFEditPerson w({{"customId", m_customer}});
-        onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
-            d.timeEdit()->setText(QDate::currentDate().addDays(-2).toString("yyyy-M-d"));
+        onDialog<TFEditHis>([](TFEditHis &d) {
+            d.recTimeEdit()->setText(QDate::currentDate().addDays(-2).toString("yyyy-M-d"));
             QVERIFY(d.BB_saveClick());
         });
         w.addNote(0);

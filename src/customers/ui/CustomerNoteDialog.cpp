@@ -16,7 +16,7 @@
 #include <optional>
 
 namespace {
-using Kind = CustomerRepository::NoteKind;
+using Kind = FollowUps::Kind;
 
 QString shown(const QDateTime &t)
 {
@@ -43,7 +43,7 @@ std::optional<QDateTime> parsed(const QString &text)
 }
 } // namespace
 
-CustomerNoteDialog::CustomerNoteDialog(qint64 customId, CustomerRepository::NoteKind kind, QWidget *parent)
+CustomerNoteDialog::CustomerNoteDialog(qint64 customId, FollowUps::Kind kind, QWidget *parent)
     : QDialog(parent)
 {
     m_note.customId = customId;
@@ -57,7 +57,7 @@ CustomerNoteDialog::CustomerNoteDialog(qint64 customId, CustomerRepository::Note
 CustomerNoteDialog::CustomerNoteDialog(qint64 noteId, QWidget *parent)
     : QDialog(parent)
 {
-    m_note = CustomerRepository::loadNote(noteId);
+    m_note = FollowUps::load(noteId);
     build();
 }
 
@@ -130,7 +130,7 @@ bool CustomerNoteDialog::BB_saveClick()
             return false;
         }
     }
-    CustomerRepository::Note n = m_note;
+    FollowUps::Note n = m_note;
     n.recTime = *time;
     n.whoDo = m_who->text();
     n.subject = m_subject->text();
@@ -140,7 +140,7 @@ bool CustomerNoteDialog::BB_saveClick()
     n.nextTime = *next;
     n.nextContent = m_nextContent->text();
     try {
-        n.id = CustomerRepository::saveNote(n);
+        n.id = FollowUps::save(n);
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("无法保存客户交流记录。\n\r\n\r保存出错。") + QStringLiteral("\n\r") +
                       e.message());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customers/CustomerRepository.h"
+#include "customers/FollowUps.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ class CustomerNoteDialog : public QDialog
     Q_OBJECT
 public:
     // A new row of that kind for the customer.
-    CustomerNoteDialog(qint64 customId, CustomerRepository::NoteKind kind, QWidget *parent = nullptr);
+    CustomerNoteDialog(qint64 customId, FollowUps::Kind kind, QWidget *parent = nullptr);
     // An existing row.
     explicit CustomerNoteDialog(qint64 noteId, QWidget *parent = nullptr);
 
@@ -35,7 +35,7 @@ public slots:
 private:
     void build();
 
-    CustomerRepository::Note m_note;
+    FollowUps::Note m_note;
     QLineEdit *m_time = nullptr;
     QLineEdit *m_who = nullptr;
     QLineEdit *m_subject = nullptr;

@@ -1,11 +1,13 @@
 #include "CustomerNotesPanel.h"
 
 #include "CustomerNoteDialog.h"
+#include "TFEditHis.h"
 
 #include "common/Dates.h"
 #include "common/Prompt.h"
 #include "customers/CustomerRepository.h"
 #include "customers/CustomerSales.h"
+#include "customers/FollowUps.h"
 #include "data/DbError.h"
 
 #include <QHBoxLayout>
@@ -17,11 +19,11 @@
 
 namespace {
 
-CustomerRepository::NoteKind noteKindOf(int page)
+FollowUps::Kind noteKindOf(int page)
 {
-    return page == CustomerNotesPanel::Notices   ? CustomerRepository::NoteKind::Notice
-           : page == CustomerNotesPanel::Remarks ? CustomerRepository::NoteKind::Remark
-                                                 : CustomerRepository::NoteKind::FollowUp;
+    return page == CustomerNotesPanel::Notices   ? FollowUps::Kind::Notice
+           : page == CustomerNotesPanel::Remarks ? FollowUps::Kind::Remark
+                                                 : FollowUps::Kind::FollowUp;
 }
 
 // Stored dates show in the short format; any other text as it is.
@@ -123,11 +125,11 @@ void CustomerNotesPanel::showCustomer(qint64 customId)
     static const char *const captions[] = {"客户跟踪(%1)", "特别提醒(%1)", "备忘记事(%1)"};
     try {
         for (int page = FollowUps; page <= Remarks; ++page) {
-            const QList<CustomerRepository::NoteLine> lines = CustomerRepository::noteLines(customId, noteKindOf(page));
+            const QList<::FollowUps::Line> lines = ::FollowUps::lines(customId, noteKindOf(page));
             QTableWidget *t = m_tables[page];
             t->setRowCount(int(lines.size()));
             for (int r = 0; r < lines.size(); ++r) {
-                const CustomerRepository::NoteLine &n = lines.at(r);
+                const ::FollowUps::Line &n = lines.at(r);
                 setRow(t, r, {shownDate(n.time), shownDate(n.subject), n.content});
                 t->item(r, 0)->setData(Qt::UserRole, n.id); // the row's key, for edit and delete
             }
@@ -169,6 +171,12 @@ void CustomerNotesPanel::addNote(int page)
 {
     if (!m_customId || page < FollowUps || page > Remarks)
         return;
+    if (page == FollowUps) {
+        TFEditHis editor({{QStringLiteral("customId"), m_customId}}, this);
+        if (editor.exec() == QDialog::Accepted)
+            emit notesChanged(page);
+        return;
+    }
     CustomerNoteDialog dialog(m_customId, noteKindOf(page), this);
     if (dialog.exec() == QDialog::Accepted)
         emit notesChanged(page);
@@ -179,7 +187,26 @@ void CustomerNotesPanel::editNote(int page)
     QTableWidget *t = table(page);
     if (!m_customId || page < FollowUps || page > Remarks || t->currentRow() < 0)
         return;
-    CustomerNoteDialog dialog(t->item(t->currentRow(), 0)->data(Qt::UserRole).toLongLong(), this);
+    const qint64 noteId = t->item(t->currentRow(), 0)->data(Qt::UserRole).toLongLong();
+    if (page == FollowUps) {
+        // A follow-up deleted meanwhile only refreshes the list.
+        bool exists = false;
+        try {
+            exists = ::FollowUps::load(noteId).id != 0;
+        } catch (const DbError &e) {
+            Prompt::error(e.message());
+            return;
+        }
+        if (!exists) {
+            emit notesChanged(page);
+            return;
+        }
+        TFEditHis editor({{QStringLiteral("historyId"), noteId}}, this);
+        if (editor.exec() == QDialog::Accepted)
+            emit notesChanged(page);
+        return;
+    }
+    CustomerNoteDialog dialog(noteId, this);
     // A note deleted meanwhile only refreshes the list.
     if (!dialog.noteId() || dialog.exec() == QDialog::Accepted)
         emit notesChanged(page);
@@ -201,7 +228,7 @@ void CustomerNotesPanel::deleteNotes(int page)
     if (ids.isEmpty() || !Prompt::ask(QStringLiteral("确定要删除所选记录吗？")))
         return;
     try {
-        CustomerRepository::removeNotes(ids);
+        ::FollowUps::remove(ids);
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }

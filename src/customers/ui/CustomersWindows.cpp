@@ -1,11 +1,14 @@
 #include "CustomersWindows.h"
 
+#include "TFCustomHistory.h"
+#include "TFEditHis.h"
 #include "TFEditPerson.h"
 #include "TFEditType.h"
 #include "TFManContact.h"
 #include "TFManPerson.h"
 #include "TFManType.h"
 #include "TFSaveAsNode.h"
+#include "TFSearchHistory.h"
 #include "TFselectNode.h"
 
 #include "app/ui/WindowRegistry.h"
@@ -27,4 +30,10 @@ void registerCustomersWindows()
                         [](QWidget *parent, const QVariantMap &) { return new TFSaveAsNode(parent); });
     WindowRegistry::add(QStringLiteral("TFselectNode"),
                         [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
+    WindowRegistry::add(QStringLiteral("TFEditHis"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFEditHis(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFCustomHistory"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFCustomHistory(parent); });
+    WindowRegistry::add(QStringLiteral("TFSearchHistory"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFSearchHistory(args, parent); });
 }
