@@ -53,13 +53,15 @@ QList<Row> makeRows()
         Row r;
         r.length = 1800 + qint64(h % 6) * 1800;
         if (i % 10 == 0 && (i / 10) % 100 == 0) {
-            // Daily to monthly and every-n-days events, started in the past, some still armed.
+            // Daily to monthly and every-n-days events: half with the alarm off, begun in the past, half armed
+            // and pending on an occurrence in the coming days (clearing an alarm moves the start along).
             r.code = otherCodes[(i / 1000) % 5];
             r.interval = r.code == 7 ? 2 + int(h % 12) : 0;
-            const QDateTime start = g_now.addSecs(-qint64(h % (86400ULL * 700)));
-            r.start = QDateTime(start.date(), QTime(start.time().hour(), 0));
             r.armed = h % 2 == 0;
-            r.created = qMax<qint64>(0, first.secsTo(r.start) - 86400);
+            const QDateTime start = r.armed ? g_now.addSecs(3600 + qint64(h % (86400ULL * 20)))
+                                            : g_now.addSecs(-qint64(h % (86400ULL * 700)));
+            r.start = QDateTime(start.date(), QTime(start.time().hour(), 0));
+            r.created = qMax<qint64>(0, first.secsTo(g_now) - qint64(h % (86400ULL * 700)));
         } else if (i % 10 == 0) {
             // Birthdays and yearly notices: pending on their next date, not yet due.
             r.code = h % 10 == 0 ? 5 : 6;

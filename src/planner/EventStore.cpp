@@ -251,9 +251,11 @@ QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
     // (offered to the engine, they tempt it into the index on the start: half the table lies before `to`).
     QList<PlannerEvent> candidates =
         select(QStringLiteral("RepeatCode IN (1, 2, 3, 4, 7) AND ") + rangeEndFrom(), {loDay});
-    const QString yearly =
-        QStringLiteral("RepeatCode IN (5, 6) AND %1 BETWEEN ? AND ? AND ").arg(SchemaDefs::eventMonthDaySql(d)) +
-        rangeEndFrom();
+    // Lunar ones come with the wider window below.
+    const QString yearly = QStringLiteral("RepeatCode IN (5, 6) AND %1 BETWEEN ? AND ? AND (UserField4 IS NULL OR "
+                                          "UserField4 = '') AND ")
+                               .arg(SchemaDefs::eventMonthDaySql(d)) +
+                           rangeEndFrom();
     // The same day of the year moves by a day with leap years.
     for (const auto &[a, b] : monthDayIntervals(earliest.date().addDays(-2), to.date().addDays(2)))
         candidates += select(yearly, {a, b, loDay});
