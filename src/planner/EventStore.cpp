@@ -230,10 +230,9 @@ QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
     const Dialect &d = Db::dialect();
     // No event is longer than the longest one: overlapping events start no earlier than that before `from`.
     const qint64 longest = qMax<qint64>(
-        0,
-        qCeil(Sql::scalar(
-                  QStringLiteral("SELECT %1 FROM Events ORDER BY %1 DESC LIMIT 1").arg(SchemaDefs::eventLengthSql(d)))
-                  .toDouble()));
+        0, qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 IS NOT NULL ORDER BY %1 DESC LIMIT 1")
+                                 .arg(SchemaDefs::eventLengthSql(d)))
+                     .toDouble()));
     const QDateTime earliest = from.addSecs(-longest - 1);
     const QString lo = Dates::toStorage(earliest);
     const QString hi = Dates::toStorage(to);
