@@ -178,7 +178,9 @@ QList<QPair<int, int>> monthDayIntervals(const QDate &from, const QDate &to)
 
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
-    return a.start != b.start ? a.start < b.start : a.event.id < b.event.id;
+    const qint64 ka = WallTime::key(a.start);
+    const qint64 kb = WallTime::key(b.start);
+    return ka != kb ? ka < kb : a.event.id < b.event.id;
 }
 
 } // namespace
@@ -228,10 +230,9 @@ QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
     const Dialect &d = Db::dialect();
     // No event is longer than the longest one: overlapping events start no earlier than that before `from`.
     const qint64 longest = qMax<qint64>(
-        0,
-        qCeil(Sql::scalar(
-                  QStringLiteral("SELECT %1 FROM Events ORDER BY %1 DESC LIMIT 1").arg(SchemaDefs::eventLengthSql(d)))
-                  .toDouble()));
+        0, qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 IS NOT NULL ORDER BY %1 DESC LIMIT 1")
+                                 .arg(SchemaDefs::eventLengthSql(d)))
+                     .toDouble()));
     const QDateTime earliest = from.addSecs(-longest - 1);
     const QString lo = Dates::toStorage(earliest);
     const QString hi = Dates::toStorage(to);
@@ -245,31 +246,34 @@ QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
 
     // Repeating events that began earlier: daily to monthly ones and every-n-days ones by their rule, yearly
     // ones only where their date can fall in the range.
-    QList<PlannerEvent> candidates = select(
-        QStringLiteral("RepeatCode IN (1, 2, 3, 4, 7) AND ResourceID = ? AND StartTime < ? AND ") + rangeEndFrom(),
-        {admin, hi, loDay});
-    const QString yearly = QStringLiteral("RepeatCode IN (5, 6) AND %1 BETWEEN ? AND ? AND ResourceID = ? AND "
-                                          "StartTime < ? AND ")
+    // Only the repeat index narrows these; the resource and the start are checked on the few rows it gives
+    // (offered to the engine, they tempt it into the index on the start: half the table lies before `to`).
+    QList<PlannerEvent> candidates =
+        select(QStringLiteral("RepeatCode IN (1, 2, 3, 4, 7) AND ") + rangeEndFrom(), {loDay});
+    // Lunar ones come with the wider window below.
+    const QString yearly = QStringLiteral("RepeatCode IN (5, 6) AND %1 BETWEEN ? AND ? AND (UserField4 IS NULL OR "
+                                          "UserField4 = '') AND ")
                                .arg(SchemaDefs::eventMonthDaySql(d)) +
                            rangeEndFrom();
     // The same day of the year moves by a day with leap years.
     for (const auto &[a, b] : monthDayIntervals(earliest.date().addDays(-2), to.date().addDays(2)))
-        candidates += select(yearly, {a, b, admin, hi, loDay});
+        candidates += select(yearly, {a, b, loDay});
     // A lunar date falls within a month either side of the solar date it had in any one year.
-    const QString lunar =
-        QStringLiteral("RepeatCode = 6 AND %1 BETWEEN ? AND ? AND UserField4 <> '' AND ResourceID = ? AND "
-                       "StartTime < ? AND ")
-            .arg(SchemaDefs::eventMonthDaySql(d)) +
-        rangeEndFrom();
+    const QString lunar = QStringLiteral("RepeatCode = 6 AND %1 BETWEEN ? AND ? AND UserField4 <> '' AND ")
+                              .arg(SchemaDefs::eventMonthDaySql(d)) +
+                          rangeEndFrom();
     for (const auto &[a, b] : monthDayIntervals(earliest.date().addDays(-33), to.date().addDays(33)))
-        candidates += select(lunar, {a, b, admin, hi, loDay});
+        candidates += select(lunar, {a, b, loDay});
     for (const PlannerEvent &e : candidates)
-        if (!found.contains(e.id) && !Recurrence::occurrences(e, from, to).isEmpty())
+        if (e.resourceId == admin && WallTime::key(e.start) < WallTime::key(to) && !found.contains(e.id) &&
+            !Recurrence::occurrences(e, from, to).isEmpty())
             found.insert(e.id, e);
 
     QList<PlannerEvent> out = found.values();
     std::sort(out.begin(), out.end(), [](const PlannerEvent &a, const PlannerEvent &b) {
-        return a.start != b.start ? a.start < b.start : a.id < b.id;
+        const qint64 ka = WallTime::key(a.start);
+        const qint64 kb = WallTime::key(b.start);
+        return ka != kb ? ka < kb : a.id < b.id;
     });
     return out;
 }

@@ -38,7 +38,8 @@ public:
     // whose snooze time is not later than now, however far from any shown range.
     static QList<PlannerEvent> dueAt(const QDateTime &now);
     // Clears a due alarm: a repeating event moves to its first occurrence after now (within its range) and
-    // stays armed; any other event is disarmed.
+    // stays armed; any other event is disarmed. An alarm cleared before its start (a birthday days ahead) moves
+    // the event past that occurrence. A snooze is cleared with it.
     static void acknowledge(qint64 id, const QDateTime &now);
     // The alarm goes off again at `until`.
     static void snooze(qint64 id, const QDateTime &until);

@@ -109,7 +109,7 @@ QDateTime lunarAfter(const PlannerEvent &e, const QDateTime &moment)
 {
     const QString text = e.userFields.value(4);
     QDate d = Birthdays::nextLunar(text, moment.date());
-    if (d.isValid() && WallTime::at(d, e.start.time()) <= moment)
+    if (d.isValid() && WallTime::key(WallTime::at(d, e.start.time())) <= WallTime::key(moment))
         d = Birthdays::nextLunar(text, moment.date().addDays(1));
     return d.isValid() ? WallTime::at(d, e.start.time()) : QDateTime();
 }
@@ -118,7 +118,8 @@ QDateTime firstAfterUnbounded(const PlannerEvent &e, const QDateTime &moment)
 {
     if (!e.start.isValid())
         return {};
-    if (e.start > moment)
+    const qint64 after = WallTime::key(moment);
+    if (WallTime::key(e.start) > after)
         return e.start;
     if (lunar(e))
         return lunarAfter(e, moment);
@@ -133,7 +134,7 @@ QDateTime firstAfterUnbounded(const PlannerEvent &e, const QDateTime &moment)
             continue;
         }
         const QDateTime occurrence = WallTime::at(d, e.start.time());
-        if (occurrence > moment)
+        if (WallTime::key(occurrence) > after)
             return occurrence;
     }
     return {};
@@ -145,7 +146,8 @@ QDateTime next(const PlannerEvent &event, const QDateTime &occurrence)
 {
     if (!event.repeats() || !occurrence.isValid())
         return {};
-    const QDateTime n = firstAfterUnbounded(event, qMax(occurrence, event.start));
+    const QDateTime n =
+        firstAfterUnbounded(event, WallTime::key(occurrence) > WallTime::key(event.start) ? occurrence : event.start);
     return withinRange(event, n) ? n : QDateTime();
 }
 
@@ -155,7 +157,7 @@ QDateTime firstAfter(const PlannerEvent &event, const QDateTime &moment)
     if (!n.isValid())
         return {};
     // The event's own start is always an occurrence; the range end limits the repetitions.
-    return n == event.start || withinRange(event, n) ? n : QDateTime();
+    return WallTime::key(n) == WallTime::key(event.start) || withinRange(event, n) ? n : QDateTime();
 }
 
 QList<PlannerOccurrence> occurrences(const PlannerEvent &event, const QDateTime &from, const QDateTime &to)
@@ -163,12 +165,22 @@ QList<PlannerOccurrence> occurrences(const PlannerEvent &event, const QDateTime 
     QList<PlannerOccurrence> out;
     if (!event.start.isValid() || !event.end.isValid())
         return out;
-    const qint64 length = event.start.msecsTo(event.end);
+    const qint64 start = WallTime::key(event.start);
+    const qint64 end = WallTime::key(event.end);
+    const qint64 lo = WallTime::key(from);
+    const qint64 hi = WallTime::key(to);
+    if (!event.repeats()) {
+        if (start < hi && end > lo)
+            out.append({event, event.start, event.end});
+        return out;
+    }
+    // Occurrences keep the event's wall-clock length, and so its times of day.
+    const qint64 length = end - start;
     // The first occurrence that has not ended by `from`.
-    QDateTime occurrence =
-        event.start.addMSecs(length) > from ? event.start : firstAfter(event, from.addMSecs(-length));
-    while (occurrence.isValid() && occurrence < to) {
-        out.append({event, occurrence, occurrence.addMSecs(length)});
+    QDateTime occurrence = end > lo ? event.start : firstAfter(event, WallTime::plus(from, -length));
+    while (occurrence.isValid() && WallTime::key(occurrence) < hi) {
+        out.append(
+            {event, occurrence, WallTime::key(occurrence) == start ? event.end : WallTime::plus(occurrence, length)});
         occurrence = next(event, occurrence);
     }
     return out;

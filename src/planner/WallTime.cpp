@@ -25,7 +25,7 @@ QDateTime plus(const QDateTime &dateTime, qint64 msecs)
 {
     if (!dateTime.isValid())
         return {};
-    const qint64 wall = dateTime.date().toJulianDay() * kDayMs + dateTime.time().msecsSinceStartOfDay() + msecs;
+    const qint64 wall = key(dateTime) + msecs;
     const qint64 day = wall >= 0 ? wall / kDayMs : (wall - kDayMs + 1) / kDayMs;
     return at(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(wall - day * kDayMs)));
 }
