@@ -410,6 +410,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
 
     QList<QList<PlannerOccurrence>> items(dayCount);
     QList<int> totals(dayCount, 0);
+    // Events of the per-day reads that were read whole above (the long ones), per day they start on: the
+    // per-day counts hold them too.
+    QList<int> longOneOffs(dayCount, 0);
+    QList<int> longYearly(dayCount, 0);
     const auto place = [&](const PlannerOccurrence &o) {
         const qint64 start = WallTime::key(o.start);
         const qint64 end = qMax(WallTime::key(o.end), start);
@@ -420,34 +424,59 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
             items[day - firstDay].append(o);
             ++totals[day - firstDay];
         }
+        const qint64 startDay = start / kDayMs - firstDay;
+        if (startDay >= 0 && startDay < dayCount) {
+            const int code = o.event.repeatCode;
+            if (code < 1 || code > 7)
+                ++longOneOffs[startDay];
+            else if (code == PlannerEvent::YearlyDate && o.event.userFields.value(4).isEmpty())
+                ++longYearly[startDay];
+        }
     };
     for (const PlannerEvent &e : std::as_const(expanded))
         if (WallTime::key(e.start) < WallTime::key(to))
             for (const PlannerOccurrence &o : Recurrence::occurrences(e, from, to))
                 place(o);
+    // The long ones counted above are the only events of the per-day reads that are also in `expanded`.
+    const auto fresh = [&](const PlannerEvent &e) { return !expanded.contains(e.id); };
 
     // Per day, through the index on (ResourceID, StartTime) and the one on (RepeatCode, month-day), in the
-    // order of PlanListKey: the all-day ones first, then by start, then by identifier.
+    // order of PlanListKey: all-day ones first, then by start, then by identifier. The counts also tell
+    // whether a day has all-day ones (else the index order is the cells' order and the read stops early) and
+    // whether any run past midnight into the next day (else that day does not look back).
+    const QString endTime = d.secondsOfDaySql(QStringLiteral("EndTime"));
+    const QString crosses = QStringLiteral("%1 < %2 AND %1 > 0").arg(endTime, timeOfDay);
+    const QString tally = QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END), "
+                                         "SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM Events WHERE ")
+                              .arg(crosses);
     const QString oneOff = QStringLiteral("ResourceID = ? AND StartTime >= ? AND StartTime < ? AND EndTime > ? AND "
-                                          "(RepeatCode IS NULL OR RepeatCode NOT IN (1, 2, 3, 4, 5, 6, 7)) AND "
-                                          "%1 < 86400")
-                               .arg(length);
-    Prepared oneOffCount(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ") + oneOff);
-    Prepared oneOffFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 "
-                                        "ELSE 1 END, StartTime, RecordID LIMIT ?")
+                                          "(RepeatCode IS NULL OR RepeatCode NOT IN (1, 2, 3, 4, 5, 6, 7))");
+    // The one-off ones that run past midnight are looked for whatever the day before held: a narrow read.
+    Prepared oneOffCount(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END), 1 FROM "
+                                        "Events WHERE ") +
+                         oneOff);
+    Prepared oneOffFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY StartTime, RecordID LIMIT ?")
                              .arg(kSlimColumns, oneOff));
-    // Began the day before and runs past midnight.
-    Prepared oneOffCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND EndTime > ?").arg(kSlimColumns, oneOff));
+    Prepared oneOffFirstAllDay(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 "
+                                              "THEN 0 ELSE 1 END, StartTime, RecordID LIMIT ?")
+                                   .arg(kSlimColumns, oneOff));
+    // Began the day before and runs past midnight: no earlier than the longest event shorter than a day.
+    Prepared oneOffCarried(
+        QStringLiteral("SELECT %1 FROM Events WHERE %2 AND EndTime > ? AND %3").arg(kSlimColumns, oneOff, crosses));
+    const qint64 longestShort = qMax<qint64>(
+        0,
+        qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 < 86400 ORDER BY %1 DESC LIMIT 1").arg(length))
+                  .toDouble()));
     // Solar-date yearly events; 29 February falls on the 28th in a common year.
     const QString yearly = QStringLiteral("RepeatCode = 6 AND %1 IN (?, ?) AND (UserField4 IS NULL OR UserField4 = '') "
-                                          "AND %2 < 86400 AND ResourceID = ? AND StartTime < ? AND (%3 OR StartTime >= ?)")
-                               .arg(monthDay, length, rangeEndFrom());
-    Prepared yearlyCount(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ") + yearly);
+                                          "AND EndTime > StartTime AND ResourceID = ? AND StartTime < ? AND (%2 OR "
+                                          "StartTime >= ?)")
+                               .arg(monthDay, rangeEndFrom());
+    Prepared yearlyCount(tally + yearly);
     Prepared yearlyFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 "
                                         "ELSE 1 END, %3, RecordID LIMIT ?")
                              .arg(kSlimColumns, yearly, timeOfDay));
-    Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3 + %4 > 86400")
-                               .arg(kSlimColumns, yearly, timeOfDay, length));
+    Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3").arg(kSlimColumns, yearly, crosses));
     const auto monthDays = [](const QDate &day) -> QVariantList {
         const int md = day.month() * 100 + day.day();
         return {md, md == 228 && !QDate::isLeapYear(day.year()) ? 229 : md};
@@ -459,41 +488,84 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
             return PlannerOccurrence{e, e.start, e.end};
         return PlannerOccurrence{e, start, WallTime::plus(start, WallTime::key(e.end) - WallTime::key(e.start))};
     };
+    struct Tally {
+        int count = 0;
+        bool allDay = false;
+        bool crosses = false;
+    };
+    const auto tallyOf = [](QSqlQuery &q) {
+        Tally t;
+        if (q.next())
+            t = {q.value(0).toInt(), q.value(1).toInt() > 0, q.value(2).toInt() > 0};
+        return t;
+    };
 
-    for (qint64 i = 0; i < dayCount; ++i) {
+    Tally oneOffBefore;
+    Tally yearlyBefore;
+    for (qint64 i = -1; i < dayCount; ++i) {
         const QDate day = first.addDays(i);
         const QString dayText = Dates::toStorage(WallTime::at(day, QTime(0, 0)));
         const QString nextText = Dates::toStorage(WallTime::at(day.addDays(1), QTime(0, 0)));
         const QString dayDate = Dates::toStorage(day);
-        const QString prevText = Dates::toStorage(WallTime::at(day.addDays(-1), QTime(0, 0)));
-        const QString prevDate = Dates::toStorage(day.addDays(-1));
+        const QVariantList oneOffArgs{admin, dayText, nextText, fromText};
+        const QVariantList yearlyArgs = monthDays(day) + QVariantList{admin, nextText, dayDate, dayText};
+        const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
+        const Tally yearlyDay = tallyOf(yearlyCount.run(yearlyArgs));
+        if (i < 0) {
+            oneOffBefore = oneOffDay;
+            yearlyBefore = yearlyDay;
+            continue;
+        }
         QList<PlannerOccurrence> &list = items[i];
+        const qint64 dayKey = WallTime::key(WallTime::at(day, QTime(0, 0)));
 
-        QSqlQuery &c = oneOffCount.run({admin, dayText, nextText, fromText});
-        totals[i] += c.next() ? c.value(0).toInt() : 0;
-        QSqlQuery &f = oneOffFirst.run({admin, dayText, nextText, fromText, perDay});
+        totals[i] += oneOffDay.count - longOneOffs[i];
+        QSqlQuery &f = (oneOffDay.allDay ? oneOffFirstAllDay : oneOffFirst)
+                           .run(oneOffArgs + QVariantList{perDay + longOneOffs[i]});
         while (f.next()) {
             const PlannerEvent e = fromSlimRow(f);
-            list.append({e, e.start, e.end});
+            if (fresh(e))
+                list.append({e, e.start, e.end});
         }
-        QSqlQuery &k = oneOffCarried.run({admin, prevText, dayText, fromText, dayText});
-        while (k.next()) {
-            const PlannerEvent e = fromSlimRow(k);
-            list.append({e, e.start, e.end});
-            ++totals[i];
+        if (oneOffBefore.crosses) {
+            const QDate before = day.addDays(-1);
+            const QDateTime since =
+                qMax(WallTime::at(before, QTime(0, 0)), WallTime::at(day, QTime(0, 0)).addSecs(-longestShort - 1));
+            QSqlQuery &k = oneOffCarried.run({admin, Dates::toStorage(since), dayText, fromText, dayText});
+            while (k.next()) {
+                const PlannerEvent e = fromSlimRow(k);
+                if (fresh(e) && WallTime::key(e.end) > dayKey) {
+                    list.append({e, e.start, e.end});
+                    ++totals[i];
+                }
+            }
         }
 
-        const QVariantList on = monthDays(day) + QVariantList{admin, nextText, dayDate, dayText};
-        QSqlQuery &yc = yearlyCount.run(on);
-        totals[i] += yc.next() ? yc.value(0).toInt() : 0;
-        QSqlQuery &yf = yearlyFirst.run(on + QVariantList{perDay});
-        while (yf.next())
-            list.append(yearlyOn(fromSlimRow(yf), day));
-        QSqlQuery &yk = yearlyCarried.run(monthDays(day.addDays(-1)) + QVariantList{admin, dayText, prevDate, prevText});
-        while (yk.next()) {
-            list.append(yearlyOn(fromSlimRow(yk), day.addDays(-1)));
-            ++totals[i];
+        totals[i] += yearlyDay.count - longYearly[i];
+        if (yearlyDay.count > 0) {
+            QSqlQuery &yf = yearlyFirst.run(yearlyArgs + QVariantList{perDay + longYearly[i]});
+            while (yf.next()) {
+                const PlannerEvent e = fromSlimRow(yf);
+                if (fresh(e))
+                    list.append(yearlyOn(e, day));
+            }
         }
+        if (yearlyBefore.crosses) {
+            const QDate before = day.addDays(-1);
+            QSqlQuery &yk = yearlyCarried.run(monthDays(before) +
+                                              QVariantList{admin, dayText, Dates::toStorage(before),
+                                                           Dates::toStorage(WallTime::at(before, QTime(0, 0)))});
+            while (yk.next()) {
+                const PlannerEvent e = fromSlimRow(yk);
+                const PlannerOccurrence o = yearlyOn(e, before);
+                if (fresh(e) && WallTime::key(o.end) > dayKey) {
+                    list.append(o);
+                    ++totals[i];
+                }
+            }
+        }
+        oneOffBefore = oneOffDay;
+        yearlyBefore = yearlyDay;
 
         std::sort(list.begin(), list.end(), [](const PlannerOccurrence &a, const PlannerOccurrence &b) {
             return planListKey(a) < planListKey(b);

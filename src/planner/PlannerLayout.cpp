@@ -297,7 +297,7 @@ QDateTime PlannerLayout::resizedEnd(const QDateTime &start, const QPointF &to, c
 }
 
 QList<PlannerDaySummary> PlannerLayout::daySummaries(const QList<PlannerOccurrence> &occurrences,
-                                                    const QList<QDate> &days, int perDay)
+                                                     const QList<QDate> &days, int perDay)
 {
     QList<PlannerDaySummary> out;
     const QList<MonthCell> cells = layoutMonth(occurrences, days, std::numeric_limits<int>::max());
@@ -312,8 +312,7 @@ QList<PlannerDaySummary> PlannerLayout::daySummaries(const QList<PlannerOccurren
     return out;
 }
 
-QList<PlannerLayout::MonthCell> PlannerLayout::layoutMonth(const QList<PlannerDaySummary> &summaries,
-                                                           int linesPerCell)
+QList<PlannerLayout::MonthCell> PlannerLayout::layoutMonth(const QList<PlannerDaySummary> &summaries, int linesPerCell)
 {
     QList<MonthCell> cells;
     cells.reserve(summaries.size());
