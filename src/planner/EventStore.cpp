@@ -441,20 +441,17 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
     const auto fresh = [&](const PlannerEvent &e) { return !expanded.contains(e.id); };
 
     // Per day, through the index on (ResourceID, StartTime) and the one on (RepeatCode, month-day), in the
-    // order of PlanListKey: all-day ones first, then by start, then by identifier. The counts also tell
-    // whether a day has all-day ones (else the index order is the cells' order and the read stops early) and
-    // whether any run past midnight into the next day (else that day does not look back).
+    // order of PlanListKey: all-day ones first, then by start, then by identifier. The one-off count also tells
+    // whether the day has all-day ones (else the index order is the cells' order and the read stops early); the
+    // yearly read tells whether any runs past midnight (else the next day does not look back for them). One-off
+    // ones that run past midnight are looked for every day: a narrow read, bounded by the longest short event.
     const QString endTime = d.secondsOfDaySql(QStringLiteral("EndTime"));
     const QString crosses = QStringLiteral("%1 < %2 AND %1 > 0").arg(endTime, timeOfDay);
-    const QString tally = QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END), "
-                                         "SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM Events WHERE ")
-                              .arg(crosses);
     const QString oneOff = QStringLiteral("ResourceID = ? AND StartTime >= ? AND StartTime < ? AND EndTime > ? AND "
                                           "(RepeatCode IS NULL OR RepeatCode NOT IN (1, 2, 3, 4, 5, 6, 7))");
-    // The one-off ones that run past midnight are looked for whatever the day before held: a narrow read.
-    Prepared oneOffCount(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END), 1 FROM "
-                                        "Events WHERE ") +
-                         oneOff);
+    Prepared oneOffCount(
+        QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END) FROM Events WHERE ") +
+        oneOff);
     Prepared oneOffFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY StartTime, RecordID LIMIT ?")
                              .arg(kSlimColumns, oneOff));
     Prepared oneOffFirstAllDay(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 "
@@ -472,10 +469,13 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                                           "AND EndTime > StartTime AND ResourceID = ? AND StartTime < ? AND (%2 OR "
                                           "StartTime >= ?)")
                                .arg(monthDay, rangeEndFrom());
-    Prepared yearlyCount(tally + yearly);
-    Prepared yearlyFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 "
-                                        "ELSE 1 END, %3, RecordID LIMIT ?")
-                             .arg(kSlimColumns, yearly, timeOfDay));
+    // These are sorted whatever the count, so the count and the first ones come from the same pass: the
+    // first row carries the day's count and whether any runs past midnight.
+    Prepared yearlyFirst(QStringLiteral("SELECT %1, COUNT(*) OVER (), SUM(CASE WHEN %4 THEN 1 ELSE 0 END) OVER () "
+                                        "FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 ELSE 1 END, "
+                                        "%3, RecordID LIMIT ?")
+                             .arg(kSlimColumns, yearly, timeOfDay, crosses));
+    constexpr int kSlimCount = 11; // the columns of kSlimColumns
     Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3").arg(kSlimColumns, yearly, crosses));
     const auto monthDays = [](const QDate &day) -> QVariantList {
         const int md = day.month() * 100 + day.day();
@@ -496,11 +496,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
     const auto tallyOf = [](QSqlQuery &q) {
         Tally t;
         if (q.next())
-            t = {q.value(0).toInt(), q.value(1).toInt() > 0, q.value(2).toInt() > 0};
+            t = {q.value(0).toInt(), q.value(1).toInt() > 0, false};
         return t;
     };
 
-    Tally oneOffBefore;
     Tally yearlyBefore;
     for (qint64 i = -1; i < dayCount; ++i) {
         const QDate day = first.addDays(i);
@@ -509,16 +508,24 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         const QString dayDate = Dates::toStorage(day);
         const QVariantList oneOffArgs{admin, dayText, nextText, fromText};
         const QVariantList yearlyArgs = monthDays(day) + QVariantList{admin, nextText, dayDate, dayText};
-        const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
-        const Tally yearlyDay = tallyOf(yearlyCount.run(yearlyArgs));
+        Tally yearlyDay;
+        QList<PlannerEvent> yearlyRows;
+        {
+            QSqlQuery &yf = yearlyFirst.run(yearlyArgs + QVariantList{i < 0 ? 1 : perDay + longYearly[i]});
+            while (yf.next()) {
+                if (yearlyRows.isEmpty() && yearlyDay.count == 0)
+                    yearlyDay = {yf.value(kSlimCount).toInt(), false, yf.value(kSlimCount + 1).toInt() > 0};
+                yearlyRows.append(fromSlimRow(yf));
+            }
+        }
         if (i < 0) {
-            oneOffBefore = oneOffDay;
             yearlyBefore = yearlyDay;
             continue;
         }
         QList<PlannerOccurrence> &list = items[i];
         const qint64 dayKey = WallTime::key(WallTime::at(day, QTime(0, 0)));
 
+        const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
         totals[i] += oneOffDay.count - longOneOffs[i];
         QSqlQuery &f = (oneOffDay.allDay ? oneOffFirstAllDay : oneOffFirst)
                            .run(oneOffArgs + QVariantList{perDay + longOneOffs[i]});
@@ -527,7 +534,7 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
             if (fresh(e))
                 list.append({e, e.start, e.end});
         }
-        if (oneOffBefore.crosses) {
+        {
             const QDate before = day.addDays(-1);
             const QDateTime since =
                 qMax(WallTime::at(before, QTime(0, 0)), WallTime::at(day, QTime(0, 0)).addSecs(-longestShort - 1));
@@ -542,14 +549,9 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         }
 
         totals[i] += yearlyDay.count - longYearly[i];
-        if (yearlyDay.count > 0) {
-            QSqlQuery &yf = yearlyFirst.run(yearlyArgs + QVariantList{perDay + longYearly[i]});
-            while (yf.next()) {
-                const PlannerEvent e = fromSlimRow(yf);
-                if (fresh(e))
-                    list.append(yearlyOn(e, day));
-            }
-        }
+        for (const PlannerEvent &e : std::as_const(yearlyRows))
+            if (fresh(e))
+                list.append(yearlyOn(e, day));
         if (yearlyBefore.crosses) {
             const QDate before = day.addDays(-1);
             QSqlQuery &yk = yearlyCarried.run(monthDays(before) +
@@ -564,7 +566,6 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                 }
             }
         }
-        oneOffBefore = oneOffDay;
         yearlyBefore = yearlyDay;
 
         std::sort(list.begin(), list.end(), [](const PlannerOccurrence &a, const PlannerOccurrence &b) {
