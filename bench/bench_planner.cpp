@@ -8,6 +8,7 @@
 #include "data/SchemaDefs.h"
 #include "data/Transaction.h"
 #include "planner/EventStore.h"
+#include "planner/PlannerLayout.h"
 #include "support/QtBenchmarkMain.h"
 
 #include <QElapsedTimer>
@@ -172,8 +173,33 @@ void BM_DueAt(benchmark::State &state)
 }
 BENCHMARK(BM_DueAt)->Unit(benchmark::kMillisecond);
 
-// A month view: every occurrence of 42 days, this month and one eight months ahead.
+// Opening a month view: what its 42 cells list (the store's day summaries) and their layout, this month and
+// one eight months ahead.
 void BM_MonthView(benchmark::State &state)
+{
+    ensureDatabase();
+    const QList<QDate> days = PlannerLayout::monthDays(g_now.date().addMonths(int(state.range(0))));
+    constexpr int kLines = 6;
+    qsizetype shown = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        const QList<PlannerDaySummary> summaries = EventStore::daySummaries(days.first(), days.last(), kLines);
+        const QList<PlannerLayout::MonthCell> cells = PlannerLayout::layoutMonth(summaries, kLines);
+        shown = 0;
+        total = 0;
+        for (const PlannerLayout::MonthCell &c : cells) {
+            shown += c.shown.size();
+            total += c.shown.size() + c.hidden;
+        }
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["shown"] = double(shown);
+    state.counters["touching"] = double(total);
+}
+BENCHMARK(BM_MonthView)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// For comparison: every occurrence of the same 42 days read in full, as the day and week views read theirs.
+void BM_MonthViewFullRead(benchmark::State &state)
 {
     ensureDatabase();
     const QDateTime from = monthViewStart(g_now.date().addMonths(int(state.range(0))));
@@ -182,7 +208,7 @@ void BM_MonthView(benchmark::State &state)
         shown = EventStore::occurrences(from, from.addDays(42)).size();
     state.counters["occurrences"] = double(shown);
 }
-BENCHMARK(BM_MonthView)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewFullRead)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -99,6 +99,12 @@ public:
         return QStringLiteral("(CAST(substr(%1, 6, 2) AS INTEGER) * 100 + CAST(substr(%1, 9, 2) AS INTEGER))")
             .arg(dateTime);
     }
+    QString secondsOfDaySql(const QString &dateTime) const override
+    {
+        return QStringLiteral("(CAST(substr(%1, 12, 2) AS INTEGER) * 3600 + CAST(substr(%1, 15, 2) AS INTEGER) * 60 + "
+                              "CAST(substr(%1, 18, 2) AS INTEGER))")
+            .arg(dateTime);
+    }
     QString nowDefault() const override { return QStringLiteral("(datetime('now','localtime'))"); }
 
     bool tableExists(QSqlDatabase db, const QString &table) const override
@@ -395,6 +401,10 @@ public:
     {
         return QStringLiteral("(CAST(EXTRACT(MONTH FROM %1) AS INTEGER) * 100 + CAST(EXTRACT(DAY FROM %1) AS INTEGER))")
             .arg(dateTime);
+    }
+    QString secondsOfDaySql(const QString &dateTime) const override
+    {
+        return QStringLiteral("CAST(EXTRACT(EPOCH FROM CAST(%1 AS TIME)) AS INTEGER)").arg(dateTime);
     }
     QString nowDefault() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
 

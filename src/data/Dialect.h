@@ -40,6 +40,8 @@ public:
     virtual QString secondsBetweenSql(const QString &from, const QString &to) const = 0;
     // Month * 100 + day of a date, as an integer.
     virtual QString monthDaySql(const QString &dateTime) const = 0;
+    // The seconds since midnight of a date and time's clock reading, as an integer.
+    virtual QString secondsOfDaySql(const QString &dateTime) const = 0;
 
     // Introspection, case-insensitive on names.
     virtual bool tableExists(QSqlDatabase db, const QString &table) const = 0;

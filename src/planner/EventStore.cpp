@@ -11,6 +11,7 @@
 #include "planner/WallTime.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <algorithm>
 
 namespace {
@@ -176,6 +177,63 @@ QList<QPair<int, int>> monthDayIntervals(const QDate &from, const QDate &to)
     return {{md(from), 1231}, {101, md(to)}};
 }
 
+// No event is longer than the longest one: overlapping events start no earlier than that before a range.
+qint64 longestLength()
+{
+    return qMax<qint64>(
+        0, qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 IS NOT NULL ORDER BY %1 DESC LIMIT 1")
+                                 .arg(SchemaDefs::eventLengthSql(Db::dialect())))
+                     .toDouble()));
+}
+
+// What a month cell shows of an event; the rest is read by identifier when the event is opened.
+const QString kSlimColumns = QStringLiteral("RecordID, StartTime, EndTime, Description, Category, AllDayEvent, "
+                                            "RepeatCode, RepeatRangeEnd, CustomInterval, UserField4, ResourceID");
+
+PlannerEvent fromSlimRow(const QSqlQuery &q)
+{
+    PlannerEvent e;
+    e.id = q.value(0).toLongLong();
+    e.start = readDateTime(q.value(1));
+    e.end = readDateTime(q.value(2));
+    e.description = q.value(3).toString();
+    e.category = q.value(4).toInt();
+    e.allDay = q.value(5).toInt() != 0;
+    e.repeatCode = q.value(6).toInt();
+    e.repeatRangeEnd = readOptional(q.value(7));
+    e.customInterval = q.value(8).toInt();
+    e.userFields[4] = q.value(9).toString();
+    e.resourceId = q.value(10).toLongLong();
+    return e;
+}
+
+// A statement prepared once and run many times with new values.
+class Prepared
+{
+public:
+    explicit Prepared(const QString &sql)
+        : m_query(Db::connection())
+        , m_sql(sql)
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(sql))
+            throw DbError(m_query.lastError().text(), sql);
+    }
+    QSqlQuery &run(const QVariantList &values)
+    {
+        m_query.finish();
+        for (int i = 0; i < values.size(); ++i)
+            m_query.bindValue(i, values.at(i));
+        if (!m_query.exec())
+            throw DbError(m_query.lastError().text(), m_sql);
+        return m_query;
+    }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
     const qint64 ka = WallTime::key(a.start);
@@ -228,11 +286,7 @@ QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
 {
     const qint64 admin = connect();
     const Dialect &d = Db::dialect();
-    // No event is longer than the longest one: overlapping events start no earlier than that before `from`.
-    const qint64 longest = qMax<qint64>(
-        0, qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 IS NOT NULL ORDER BY %1 DESC LIMIT 1")
-                                 .arg(SchemaDefs::eventLengthSql(d)))
-                     .toDouble()));
+    const qint64 longest = longestLength();
     const QDateTime earliest = from.addSecs(-longest - 1);
     const QString lo = Dates::toStorage(earliest);
     const QString hi = Dates::toStorage(to);
@@ -284,6 +338,243 @@ QList<PlannerOccurrence> EventStore::occurrences(const QDateTime &from, const QD
     for (const PlannerEvent &e : load(from, to))
         out += Recurrence::occurrences(e, from, to);
     std::sort(out.begin(), out.end(), byStart);
+    return out;
+}
+
+QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDate &last, int perDay)
+{
+    QList<PlannerDaySummary> out;
+    if (!first.isValid() || !last.isValid() || last < first)
+        return out;
+    perDay = qMax(perDay, 0);
+    const qint64 admin = connect();
+    const Dialect &d = Db::dialect();
+    const QString length = SchemaDefs::eventLengthSql(d);
+    const QString monthDay = SchemaDefs::eventMonthDaySql(d);
+    const QString timeOfDay = d.secondsOfDaySql(QStringLiteral("StartTime"));
+    const QDateTime from = WallTime::at(first, QTime(0, 0));
+    const QDateTime to = WallTime::at(last.addDays(1), QTime(0, 0));
+    const QString fromText = Dates::toStorage(from);
+    const qint64 dayCount = first.daysTo(last) + 1;
+    const qint64 firstDay = first.toJulianDay();
+    constexpr qint64 kDayMs = 86400000;
+
+    // The rows are split so that each kind is read the cheapest way and none twice:
+    //  - events of a day or longer, any repeating events but yearly ones on a solar date, and those (lunar
+    //    dates wander, a day of the year moves with leap years): read whole and expanded by rule; few;
+    //  - one-off and solar-date yearly events shorter than a day: per day a count and the first few of those
+    //    starting that day, and the few that began the day before and run past midnight.
+    QHash<qint64, PlannerEvent> expanded;
+    const auto collect = [&](QSqlQuery &q) {
+        while (q.next()) {
+            PlannerEvent e = fromSlimRow(q);
+            if (e.resourceId == admin)
+                expanded.insert(e.id, e);
+        }
+    };
+    const QDateTime earliest = from.addSecs(-longestLength() - 1);
+    {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE %2 >= 86400 AND StartTime < ? AND "
+                                               "(StartTime >= ? OR RepeatCode IN (1, 2, 3, 4, 5, 6, 7))")
+                                    .arg(kSlimColumns, length),
+                                {Dates::toStorage(to), Dates::toStorage(earliest)});
+        collect(q);
+    }
+    {
+        // A range end before the range still leaves the event's own start.
+        const QString since = Dates::toStorage(earliest.date());
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode IN (1, 2, 3, 4, 7) AND (%2 OR "
+                                               "StartTime >= ?)")
+                                    .arg(kSlimColumns, rangeEndFrom()),
+                                {since, since});
+        collect(q);
+    }
+    // Short ones only: the longer ones came above.
+    const QString loDay = Dates::toStorage(first.addDays(-1));
+    // A day of the year falls on month-days a day apart in leap and common years.
+    for (const auto &[a, b] : monthDayIntervals(first.addDays(-3), last.addDays(2))) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 5 AND %2 BETWEEN ? AND ? AND "
+                                               "(%3 OR StartTime >= ?)")
+                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                {a, b, loDay, loDay});
+        collect(q);
+    }
+    // A lunar date falls within a month either side of the solar date it had in any one year.
+    for (const auto &[a, b] : monthDayIntervals(first.addDays(-34), last.addDays(33))) {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 6 AND %2 BETWEEN ? AND ? AND "
+                                               "UserField4 <> '' AND (%3 OR StartTime >= ?)")
+                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                {a, b, loDay, loDay});
+        collect(q);
+    }
+
+    QList<QList<PlannerOccurrence>> items(dayCount);
+    QList<int> totals(dayCount, 0);
+    // Events of the per-day reads that were read whole above (the long ones), per day they start on: the
+    // per-day counts hold them too.
+    QList<int> longOneOffs(dayCount, 0);
+    QList<int> longYearly(dayCount, 0);
+    const auto place = [&](const PlannerOccurrence &o) {
+        const qint64 start = WallTime::key(o.start);
+        const qint64 end = qMax(WallTime::key(o.end), start);
+        // An end at midnight belongs to the day before.
+        const qint64 lo = qMax(start / kDayMs, firstDay);
+        const qint64 hi = qMin(qMax(start / kDayMs, (end - 1) / kDayMs), firstDay + dayCount - 1);
+        for (qint64 day = lo; day <= hi; ++day) {
+            items[day - firstDay].append(o);
+            ++totals[day - firstDay];
+        }
+        const qint64 startDay = start / kDayMs - firstDay;
+        if (startDay >= 0 && startDay < dayCount) {
+            const int code = o.event.repeatCode;
+            if (code < 1 || code > 7)
+                ++longOneOffs[startDay];
+            else if (code == PlannerEvent::YearlyDate && o.event.userFields.value(4).isEmpty())
+                ++longYearly[startDay];
+        }
+    };
+    for (const PlannerEvent &e : std::as_const(expanded))
+        if (WallTime::key(e.start) < WallTime::key(to))
+            for (const PlannerOccurrence &o : Recurrence::occurrences(e, from, to))
+                place(o);
+    // The long ones counted above are the only events of the per-day reads that are also in `expanded`.
+    const auto fresh = [&](const PlannerEvent &e) { return !expanded.contains(e.id); };
+
+    // Per day, through the index on (ResourceID, StartTime) and the one on (RepeatCode, month-day), in the
+    // order of PlanListKey: all-day ones first, then by start, then by identifier. The one-off count also tells
+    // whether the day has all-day ones (else the index order is the cells' order and the read stops early); the
+    // yearly read tells whether any runs past midnight (else the next day does not look back for them). One-off
+    // ones that run past midnight are looked for every day: a narrow read, bounded by the longest short event.
+    const QString endTime = d.secondsOfDaySql(QStringLiteral("EndTime"));
+    const QString crosses = QStringLiteral("%1 < %2 AND %1 > 0").arg(endTime, timeOfDay);
+    const QString oneOff = QStringLiteral("ResourceID = ? AND StartTime >= ? AND StartTime < ? AND EndTime > ? AND "
+                                          "(RepeatCode IS NULL OR RepeatCode NOT IN (1, 2, 3, 4, 5, 6, 7))");
+    Prepared oneOffCount(
+        QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN AllDayEvent <> 0 THEN 1 ELSE 0 END) FROM Events WHERE ") +
+        oneOff);
+    Prepared oneOffFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY StartTime, RecordID LIMIT ?")
+                             .arg(kSlimColumns, oneOff));
+    Prepared oneOffFirstAllDay(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 "
+                                              "THEN 0 ELSE 1 END, StartTime, RecordID LIMIT ?")
+                                   .arg(kSlimColumns, oneOff));
+    // Began the day before and runs past midnight: no earlier than the longest event shorter than a day.
+    Prepared oneOffCarried(
+        QStringLiteral("SELECT %1 FROM Events WHERE %2 AND EndTime > ? AND %3").arg(kSlimColumns, oneOff, crosses));
+    const qint64 longestShort = qMax<qint64>(
+        0,
+        qCeil(Sql::scalar(QStringLiteral("SELECT %1 FROM Events WHERE %1 < 86400 ORDER BY %1 DESC LIMIT 1").arg(length))
+                  .toDouble()));
+    // Solar-date yearly events; 29 February falls on the 28th in a common year.
+    const QString yearly = QStringLiteral("RepeatCode = 6 AND %1 IN (?, ?) AND (UserField4 IS NULL OR UserField4 = '') "
+                                          "AND EndTime > StartTime AND ResourceID = ? AND StartTime < ? AND (%2 OR "
+                                          "StartTime >= ?)")
+                               .arg(monthDay, rangeEndFrom());
+    // These are sorted whatever the count, so the count and the first ones come from the same pass: the
+    // first row carries the day's count and whether any runs past midnight.
+    Prepared yearlyFirst(QStringLiteral("SELECT %1, COUNT(*) OVER (), SUM(CASE WHEN %4 THEN 1 ELSE 0 END) OVER () "
+                                        "FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 ELSE 1 END, "
+                                        "%3, RecordID LIMIT ?")
+                             .arg(kSlimColumns, yearly, timeOfDay, crosses));
+    constexpr int kSlimCount = 11; // the columns of kSlimColumns
+    Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3").arg(kSlimColumns, yearly, crosses));
+    const auto monthDays = [](const QDate &day) -> QVariantList {
+        const int md = day.month() * 100 + day.day();
+        return {md, md == 228 && !QDate::isLeapYear(day.year()) ? 229 : md};
+    };
+    // The occurrence on `day` of a yearly event on its solar date.
+    const auto yearlyOn = [](const PlannerEvent &e, const QDate &day) {
+        const QDateTime start = WallTime::at(day, e.start.time());
+        if (WallTime::key(start) == WallTime::key(e.start))
+            return PlannerOccurrence{e, e.start, e.end};
+        return PlannerOccurrence{e, start, WallTime::plus(start, WallTime::key(e.end) - WallTime::key(e.start))};
+    };
+    struct Tally {
+        int count = 0;
+        bool allDay = false;
+        bool crosses = false;
+    };
+    const auto tallyOf = [](QSqlQuery &q) {
+        Tally t;
+        if (q.next())
+            t = {q.value(0).toInt(), q.value(1).toInt() > 0, false};
+        return t;
+    };
+
+    Tally yearlyBefore;
+    for (qint64 i = -1; i < dayCount; ++i) {
+        const QDate day = first.addDays(i);
+        const QString dayText = Dates::toStorage(WallTime::at(day, QTime(0, 0)));
+        const QString nextText = Dates::toStorage(WallTime::at(day.addDays(1), QTime(0, 0)));
+        const QString dayDate = Dates::toStorage(day);
+        const QVariantList oneOffArgs{admin, dayText, nextText, fromText};
+        const QVariantList yearlyArgs = monthDays(day) + QVariantList{admin, nextText, dayDate, dayText};
+        Tally yearlyDay;
+        QList<PlannerEvent> yearlyRows;
+        {
+            QSqlQuery &yf = yearlyFirst.run(yearlyArgs + QVariantList{i < 0 ? 1 : perDay + longYearly[i]});
+            while (yf.next()) {
+                if (yearlyRows.isEmpty() && yearlyDay.count == 0)
+                    yearlyDay = {yf.value(kSlimCount).toInt(), false, yf.value(kSlimCount + 1).toInt() > 0};
+                yearlyRows.append(fromSlimRow(yf));
+            }
+        }
+        if (i < 0) {
+            yearlyBefore = yearlyDay;
+            continue;
+        }
+        QList<PlannerOccurrence> &list = items[i];
+        const qint64 dayKey = WallTime::key(WallTime::at(day, QTime(0, 0)));
+
+        const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
+        totals[i] += oneOffDay.count - longOneOffs[i];
+        QSqlQuery &f = (oneOffDay.allDay ? oneOffFirstAllDay : oneOffFirst)
+                           .run(oneOffArgs + QVariantList{perDay + longOneOffs[i]});
+        while (f.next()) {
+            const PlannerEvent e = fromSlimRow(f);
+            if (fresh(e))
+                list.append({e, e.start, e.end});
+        }
+        {
+            const QDate before = day.addDays(-1);
+            const QDateTime since =
+                qMax(WallTime::at(before, QTime(0, 0)), WallTime::at(day, QTime(0, 0)).addSecs(-longestShort - 1));
+            QSqlQuery &k = oneOffCarried.run({admin, Dates::toStorage(since), dayText, fromText, dayText});
+            while (k.next()) {
+                const PlannerEvent e = fromSlimRow(k);
+                if (fresh(e) && WallTime::key(e.end) > dayKey) {
+                    list.append({e, e.start, e.end});
+                    ++totals[i];
+                }
+            }
+        }
+
+        totals[i] += yearlyDay.count - longYearly[i];
+        for (const PlannerEvent &e : std::as_const(yearlyRows))
+            if (fresh(e))
+                list.append(yearlyOn(e, day));
+        if (yearlyBefore.crosses) {
+            const QDate before = day.addDays(-1);
+            QSqlQuery &yk = yearlyCarried.run(monthDays(before) +
+                                              QVariantList{admin, dayText, Dates::toStorage(before),
+                                                           Dates::toStorage(WallTime::at(before, QTime(0, 0)))});
+            while (yk.next()) {
+                const PlannerEvent e = fromSlimRow(yk);
+                const PlannerOccurrence o = yearlyOn(e, before);
+                if (fresh(e) && WallTime::key(o.end) > dayKey) {
+                    list.append(o);
+                    ++totals[i];
+                }
+            }
+        }
+        yearlyBefore = yearlyDay;
+
+        std::sort(list.begin(), list.end(), [](const PlannerOccurrence &a, const PlannerOccurrence &b) {
+            return planListKey(a) < planListKey(b);
+        });
+        if (list.size() > perDay)
+            list.resize(perDay);
+        out.append({day, totals[i], list});
+    }
     return out;
 }
 

@@ -25,6 +25,10 @@ public:
     static QList<PlannerEvent> load(const QDateTime &from, const QDateTime &to);
     // What a view shows for [from, to): every occurrence of the loaded events, ordered by start.
     static QList<PlannerOccurrence> occurrences(const QDateTime &from, const QDateTime &to);
+    // What the month view draws for the days first ... last: per day how many occurrences touch it and the
+    // first perDay of them in the order a cell lists them. Reads only those rows and only the columns a cell
+    // shows (identifier, times, description, category, all-day, repeat fields); find() reads the rest.
+    static QList<PlannerDaySummary> daySummaries(const QDate &first, const QDate &last, int perDay);
     static std::optional<PlannerEvent> find(qint64 id);
 
     // Stores a new event (Admin's when resourceId is 0) with a new identifier; returns it. Refuses (DbError)

@@ -1,5 +1,7 @@
 #include "planner/PlannerEvent.h"
 
+#include "planner/WallTime.h"
+
 QDateTime PlannerEvent::alarmTime() const
 {
     switch (alarmAdvanceType) {
@@ -18,4 +20,10 @@ void PlannerEvent::makeAllDay()
     // Storage keeps whole seconds, so the day ends at 23:59:59.
     start = QDateTime(start.date(), QTime(0, 0));
     end = QDateTime(start.date(), QTime(23, 59, 59));
+}
+
+PlanListKey planListKey(const PlannerOccurrence &o)
+{
+    const qint64 start = WallTime::key(o.start);
+    return {o.event.allDay || WallTime::key(o.end) - start >= qint64(86400000), start, o.event.id};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -50,3 +51,26 @@ struct PlannerOccurrence {
     QDateTime start;
     QDateTime end;
 };
+
+// A day of the month view: how many occurrences touch it and the first of them in the order a cell lists them.
+struct PlannerDaySummary {
+    QDate date;
+    int total = 0;
+    QList<PlannerOccurrence> first;
+};
+
+// The order a month cell lists a day's occurrences in: those of the all-day strip (all-day events and anything
+// a day or longer) first, then by start (wall-clock milliseconds), then by identifier. The store's month read
+// orders its rows the same way.
+struct PlanListKey {
+    bool strip = false;
+    qint64 start = 0;
+    qint64 id = 0;
+    bool operator<(const PlanListKey &o) const
+    {
+        if (strip != o.strip)
+            return strip;
+        return start != o.start ? start < o.start : id < o.id;
+    }
+};
+PlanListKey planListKey(const PlannerOccurrence &occurrence);

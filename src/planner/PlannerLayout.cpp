@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 bool isWeekend(const QDate &d)
@@ -19,6 +20,7 @@ struct Span {
     qint64 firstDay = 0; // Julian day numbers
     qint64 lastDay = 0;  // an end at midnight belongs to the day before
     bool strip = false;
+    qint64 id = 0;
 };
 
 qint64 wallMs(const QDateTime &t)
@@ -37,6 +39,7 @@ QList<Span> spansOf(const QList<PlannerOccurrence> &occurrences)
         s.firstDay = s.start / DayMs;
         s.lastDay = std::max(s.firstDay, (s.end - 1) / DayMs);
         s.strip = o.event.allDay || s.end - s.start >= DayMs;
+        s.id = o.event.id;
         spans.append(s);
     }
     return spans;
@@ -211,9 +214,8 @@ QList<PlannerLayout::MonthCell> PlannerLayout::layoutMonth(const QList<PlannerOc
     for (int c = 0; c < cells.size(); ++c) {
         QList<int> &list = lists[c];
         std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
-            if (spans[a].strip != spans[b].strip)
-                return spans[a].strip;
-            return spans[a].start < spans[b].start;
+            return PlanListKey{spans[a].strip, spans[a].start, spans[a].id} <
+                   PlanListKey{spans[b].strip, spans[b].start, spans[b].id};
         });
         const int lines = std::max(linesPerCell, 1);
         const int shown = list.size() <= lines ? int(list.size()) : lines - 1;
@@ -292,4 +294,40 @@ QDateTime PlannerLayout::resizedEnd(const QDateTime &start, const QPointF &to, c
     QDateTime end = snapped(QDateTime(date, QTime(0, 0)).addSecs(qint64(std::lround(minutes)) * 60));
     const QDateTime least = start.addSecs(SlotMinutes * 60);
     return end < least ? least : end;
+}
+
+QList<PlannerDaySummary> PlannerLayout::daySummaries(const QList<PlannerOccurrence> &occurrences,
+                                                     const QList<QDate> &days, int perDay)
+{
+    QList<PlannerDaySummary> out;
+    const QList<MonthCell> cells = layoutMonth(occurrences, days, std::numeric_limits<int>::max());
+    for (const MonthCell &c : cells) {
+        PlannerDaySummary d;
+        d.date = c.date;
+        d.total = int(c.shown.size());
+        for (qsizetype i = 0; i < std::min<qsizetype>(c.shown.size(), std::max(perDay, 0)); ++i)
+            d.first.append(occurrences[c.shown[i]]);
+        out.append(d);
+    }
+    return out;
+}
+
+QList<PlannerLayout::MonthCell> PlannerLayout::layoutMonth(const QList<PlannerDaySummary> &summaries, int linesPerCell)
+{
+    QList<MonthCell> cells;
+    cells.reserve(summaries.size());
+    int index = 0;
+    const int lines = std::max(linesPerCell, 1);
+    for (const PlannerDaySummary &d : summaries) {
+        MonthCell c{d.date, {}, 0};
+        // The summary holds at least as many as fit; when it holds fewer the rest still count in "+N".
+        const int fit = d.total <= lines ? d.total : lines - 1;
+        const int shown = std::min(fit, int(d.first.size()));
+        for (int i = 0; i < shown; ++i)
+            c.shown.append(index + i);
+        c.hidden = d.total - shown;
+        index += int(d.first.size());
+        cells.append(c);
+    }
+    return cells;
 }

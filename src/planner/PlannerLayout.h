@@ -65,6 +65,11 @@ public:
     };
     static QList<MonthCell> layoutMonth(const QList<PlannerOccurrence> &occurrences, const QList<QDate> &days,
                                         int linesPerCell);
+    // The same cells from per-day summaries; shown indexes the summaries' `first` lists laid end to end.
+    static QList<MonthCell> layoutMonth(const QList<PlannerDaySummary> &summaries, int linesPerCell);
+    // The summaries of days from a full list of occurrences: what a month cell of perDay lines needs.
+    static QList<PlannerDaySummary> daySummaries(const QList<PlannerOccurrence> &occurrences, const QList<QDate> &days,
+                                                 int perDay);
 
     // The time grid on the screen: day columns of dayWidth from left, slots of slotHeight from top (minute 0).
     struct TimeGeometry {

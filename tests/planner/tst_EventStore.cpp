@@ -8,7 +8,9 @@
 #include "data/Transaction.h"
 #include "planner/AlarmClock.h"
 #include "planner/EventStore.h"
+#include "planner/PlannerLayout.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -252,6 +254,106 @@ private Q_SLOTS:
         for (const PlannerOccurrence &o : EventStore::occurrences(at("2024-03-01 00:00"), at("2024-03-04 00:00")))
             starts << o.start.toString(QStringLiteral("dd HH:mm"));
         QCOMPARE(starts, (QStringList{"29 22:00", "01 08:00", "02 08:00", "03 08:00", "03 12:00"}));
+    }
+
+    // The month view's read gives, for every day, the count and the first lines that the full read of the
+    // range followed by the cells' layout gives: on a few hundred random events of every kind.
+    void daySummariesAgreeWithTheFullRead_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("perDay");
+        QTest::newRow("leap February, 29 February shown") << QDate(2024, 3, 1) << 11u << 3;
+        QTest::newRow("common February") << QDate(2025, 2, 1) << 12u << 4;
+        QTest::newRow("across the year's end") << QDate(2024, 12, 1) << 13u << 2;
+        QTest::newRow("one line a day") << QDate(2024, 8, 1) << 14u << 1;
+    }
+
+    void daySummariesAgreeWithTheFullRead()
+    {
+        QFETCH(QDate, month);
+        QFETCH(quint32, seed);
+        QFETCH(int, perDay);
+        const QList<QDate> days = PlannerLayout::monthDays(month);
+        QRandomGenerator random(seed);
+        const auto pick = [&](int n) { return int(random.bounded(n)); };
+        const QDateTime base(days.first(), QTime(0, 0));
+        const QList<QDate> yearlyDates{QDate(2020, 2, 29),  QDate(2016, 2, 29), QDate(2019, 2, 28),
+                                       QDate(2021, 1, 31),  QDate(2022, 3, 31), QDate(2018, 12, 31),
+                                       QDate(2023, 11, 30), QDate(2020, 8, 31)};
+        {
+            Transaction tx;
+            for (int i = 0; i < 320; ++i) {
+                PlannerEvent e;
+                const int kind = pick(10);
+                // Quarter hours, so that some share a start and are told apart by identifier.
+                e.start = base.addDays(pick(56) - 7).addSecs(qint64(pick(96)) * 900);
+                e.end = e.start.addSecs(qint64(1 + pick(24)) * 900); // some run past midnight
+                if (kind == 1) {
+                    e.end = e.start.addDays(1 + pick(4)).addSecs(qint64(pick(48)) * 900);
+                } else if (kind == 2) {
+                    e.makeAllDay();
+                    if (pick(3) == 0)
+                        e.end = e.end.addDays(1 + pick(3));
+                } else if (kind >= 3 && kind <= 5) {
+                    e.repeatCode = 1 + pick(7);
+                    e.start = e.start.addDays(-pick(400));
+                    e.end = e.start.addSecs(qint64(1 + pick(40)) * 900);
+                    if (e.repeatCode == PlannerEvent::EveryNDays)
+                        e.customInterval = 2 + pick(9);
+                    if (pick(3) == 0)
+                        e.repeatRangeEnd = QDateTime(days.at(pick(42)), QTime(0, 0));
+                    if (e.repeatCode == PlannerEvent::YearlyDate && pick(4) == 0)
+                        e.userFields[4] = QStringLiteral("1980-%1-%2").arg(1 + pick(12)).arg(1 + pick(29));
+                } else if (kind == 6 || kind == 7) {
+                    // Birthdays: on the 29th of February, the 31st and the month's ends, all-day or at a time.
+                    e.repeatCode = pick(4) == 0 ? PlannerEvent::YearlyDay : PlannerEvent::YearlyDate;
+                    const QDate date = pick(2) == 0 ? yearlyDates.at(pick(int(yearlyDates.size())))
+                                                    : days.at(pick(42)).addYears(-1 - pick(5));
+                    e.start = QDateTime(date, QTime(0, 0).addSecs(pick(96) * 900));
+                    e.end = e.start.addSecs(pick(3) == 0 ? 29 : qint64(1 + pick(40)) * 900);
+                    if (pick(3) == 0)
+                        e.makeAllDay();
+                    if (pick(8) == 0)
+                        e.end = e.start.addDays(2); // a yearly event of days
+                }
+                e.category = pick(10);
+                e.description = QStringLiteral("事件%1").arg(i);
+                // Another resource's events show nowhere.
+                e.resourceId = pick(20) == 0 ? 999 : 0;
+                EventStore::add(e);
+            }
+            tx.commit();
+        }
+
+        const QList<PlannerDaySummary> summaries = EventStore::daySummaries(days.first(), days.last(), perDay);
+        const QList<PlannerDaySummary> expected = PlannerLayout::daySummaries(
+            EventStore::occurrences(base, QDateTime(days.last().addDays(1), QTime(0, 0))), days, perDay);
+        QCOMPARE(summaries.size(), days.size());
+        bool overflow = false;
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            const PlannerDaySummary &got = summaries.at(i);
+            const PlannerDaySummary &want = expected.at(i);
+            const QString day = days.at(i).toString(Qt::ISODate);
+            QVERIFY2(got.date == days.at(i), qPrintable(day));
+            QVERIFY2(got.total == want.total,
+                     qPrintable(QStringLiteral("%1: %2 instead of %3").arg(day).arg(got.total).arg(want.total)));
+            QStringList gotLines;
+            QStringList wantLines;
+            for (const PlannerOccurrence &o : got.first)
+                gotLines << QStringLiteral("%1 %2 %3 %4")
+                                .arg(o.event.id)
+                                .arg(o.start.toString(Qt::ISODate), o.end.toString(Qt::ISODate), o.event.description);
+            for (const PlannerOccurrence &o : want.first)
+                wantLines << QStringLiteral("%1 %2 %3 %4")
+                                 .arg(o.event.id)
+                                 .arg(o.start.toString(Qt::ISODate), o.end.toString(Qt::ISODate), o.event.description);
+            QVERIFY2(gotLines == wantLines,
+                     qPrintable(day + QLatin1String(": ") + gotLines.join(QLatin1String(", ")) +
+                                QLatin1String(" instead of ") + wantLines.join(QLatin1String(", "))));
+            overflow = overflow || want.total > perDay;
+        }
+        QVERIFY(overflow); // the fixture fills the cells past their lines
     }
 
     void dueRule_data()

@@ -193,6 +193,24 @@ void tst_PlannerLayout::monthCellsOverflow()
         for (int k = 1; k < cell.shown.size(); ++k)
             QVERIFY(list[cell.shown[k - 1]].start < list[cell.shown[k]].start);
     }
+    // The same cells from per-day summaries holding as many as fit; summaries holding fewer (the view grew
+    // since they were read) list what they hold and count the rest in "+N".
+    for (const int perDay : {lines, lines - 1}) {
+        const auto summaries = PlannerLayout::daySummaries(list, days, perDay);
+        QList<PlannerOccurrence> flat;
+        for (const PlannerDaySummary &d : summaries)
+            flat += d.first;
+        const auto fromSummaries = PlannerLayout::layoutMonth(summaries, lines);
+        QCOMPARE(fromSummaries.size(), 42);
+        for (int c = 0; c < 42; ++c) {
+            const int listed = std::min(int(cells[c].shown.size()), std::max(perDay, 0));
+            QCOMPARE(fromSummaries[c].date, cells[c].date);
+            QCOMPARE(fromSummaries[c].shown.size(), listed);
+            QCOMPARE(fromSummaries[c].hidden, int(cells[c].shown.size()) + cells[c].hidden - listed);
+            for (int k = 0; k < listed; ++k)
+                QCOMPARE(flat[fromSummaries[c].shown[k]].start, list[cells[c].shown[k]].start);
+        }
+    }
 }
 
 void tst_PlannerLayout::shownDays_data()

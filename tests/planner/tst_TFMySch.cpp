@@ -62,6 +62,7 @@ private slots:
     void deleteAsks_data();
     void deleteAsks();
     void monthViewEditsOnDoubleClick();
+    void monthViewReadsMoreWhenItGrows();
     void viewsAndCalendarFollowEachOther();
     void alarmWaitsForAMessageBox();
     void showingRereadsTheStore();
@@ -326,6 +327,25 @@ void tst_TFMySch::monthViewEditsOnDoubleClick()
     QCOMPARE(EventStore::find(id)->description, QStringLiteral("月底盘点和对账"));
     QCOMPARE(EventStore::find(id)->end, at(29, 18));
     QCOMPARE(EventStore::occurrences(at(1, 0), at(31, 0)).size(), 1);
+}
+
+// The month view reads only the lines its cells have room for; grown taller, it reads again and lists more.
+void tst_TFMySch::monthViewReadsMoreWhenItGrows()
+{
+    for (int i = 0; i < 30; ++i)
+        addEvent(QStringLiteral("拜访%1").arg(i), at(14, 8).addSecs(600 * i), at(14, 8, 30).addSecs(600 * i));
+    TFMySch *w = openWindow();
+    w->btnMonth->click();
+    PlannerMonthView *month = w->monthView();
+    const int cell = int(month->days().indexOf(QDate(2024, 3, 14)));
+    const auto listedAll = [&] {
+        const auto &c = month->cells()[cell];
+        return c.shown.size() == month->linesPerCell() - 1 && c.hidden == 30 - c.shown.size();
+    };
+    QVERIFY(listedAll());
+    w->resize(w->width(), w->height() + 2400);
+    QTRY_VERIFY_WITH_TIMEOUT(month->linesPerCell() > 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listedAll(), 10000);
 }
 
 void tst_TFMySch::viewsAndCalendarFollowEachOther()

@@ -19,13 +19,32 @@ PlannerMonthView::PlannerMonthView(QWidget *parent)
 void PlannerMonthView::setMonth(const QDate &date)
 {
     m_month = QDate(date.year(), date.month(), 1);
-    m_days = PlannerLayout::monthDays(m_month);
+    const QList<QDate> days = PlannerLayout::monthDays(m_month);
+    if (days != m_days && !m_all) {
+        // Summaries belong to their days: other days show nothing until theirs are read.
+        m_summaries.clear();
+        m_occurrences.clear();
+        m_selected = -1;
+    }
+    m_days = days;
     relayout();
 }
 
 void PlannerMonthView::setOccurrences(const QList<PlannerOccurrence> &occurrences)
 {
-    m_occurrences = occurrences;
+    m_all = occurrences;
+    m_selected = -1;
+    relayout();
+}
+
+void PlannerMonthView::setSummaries(const QList<PlannerDaySummary> &summaries, int perDay)
+{
+    m_all.reset();
+    m_summaries = summaries;
+    m_perDay = perDay;
+    m_occurrences.clear();
+    for (const PlannerDaySummary &d : summaries)
+        m_occurrences += d.first;
     m_selected = -1;
     relayout();
 }
@@ -37,13 +56,28 @@ int PlannerMonthView::linesPerCell() const
 
 void PlannerMonthView::relayout()
 {
-    m_cells = PlannerLayout::layoutMonth(m_occurrences, m_days, linesPerCell());
+    const int lines = linesPerCell();
+    if (m_all) {
+        m_summaries = PlannerLayout::daySummaries(*m_all, m_days, lines);
+        m_occurrences.clear();
+        for (const PlannerDaySummary &d : std::as_const(m_summaries))
+            m_occurrences += d.first;
+    }
+    if (m_summaries.size() == m_days.size()) {
+        m_cells = PlannerLayout::layoutMonth(m_summaries, lines);
+    } else {
+        m_cells.clear();
+        for (const QDate &d : std::as_const(m_days))
+            m_cells.append({d, {}, 0});
+    }
     update();
 }
 
 void PlannerMonthView::resizeEvent(QResizeEvent *)
 {
     relayout();
+    if (!m_all && !m_summaries.isEmpty() && linesPerCell() > m_perDay)
+        emit moreLinesNeeded();
 }
 
 QRect PlannerMonthView::cellRect(int cell) const

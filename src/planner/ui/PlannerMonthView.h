@@ -3,6 +3,7 @@
 #include "planner/PlannerLayout.h"
 
 #include <QWidget>
+#include <optional>
 
 // The month view: six Monday-first weeks, each day listing as many occurrences as fit and "+N" for the rest.
 class PlannerMonthView : public QWidget
@@ -15,7 +16,12 @@ public:
     void setMonth(const QDate &date);
     QDate month() const { return m_month; }
     QList<QDate> days() const { return m_days; }
+    // Every occurrence of the shown days; the view picks what its cells list.
     void setOccurrences(const QList<PlannerOccurrence> &occurrences);
+    // Only what the cells list: per day the count and the first perDay occurrences in the cells' order.
+    void setSummaries(const QList<PlannerDaySummary> &summaries, int perDay);
+    // How many occurrences a cell can list at the current size.
+    int linesPerCell() const;
     QList<PlannerLayout::MonthCell> cells() const { return m_cells; }
 
     // The rectangle of a day's cell and of the line of a listed occurrence in it (empty when not listed).
@@ -29,6 +35,8 @@ signals:
     // A day's number or its "+N" was double-clicked: show that day.
     void dayRequested(const QDate &date);
     void dateChosen(const QDate &date);
+    // The cells grew past the occurrences the summaries hold: they need to be read again.
+    void moreLinesNeeded();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,7 +51,6 @@ private:
     static constexpr int DayNumberHeight = 18;
     static constexpr int LineHeight = 17;
 
-    int linesPerCell() const;
     void relayout();
     int cellAt(const QPoint &pos) const;
     // The occurrence on the line under pos, or -1; overflow set when it is the "+N" line.
@@ -51,7 +58,12 @@ private:
 
     QDate m_month;
     QList<QDate> m_days;
+    // The summaries' occurrences laid end to end; the cells index into them.
     QList<PlannerOccurrence> m_occurrences;
+    QList<PlannerDaySummary> m_summaries;
+    // Set when the view was given every occurrence rather than summaries.
+    std::optional<QList<PlannerOccurrence>> m_all;
+    int m_perDay = 0;
     QList<PlannerLayout::MonthCell> m_cells;
     int m_selected = -1;
 };

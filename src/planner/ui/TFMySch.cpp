@@ -167,6 +167,7 @@ TFMySch::TFMySch(QWidget *parent)
     connect(m_timeView, &PlannerTimeView::moveRequested, this, &TFMySch::moveOccurrence);
     connect(m_timeView, &PlannerTimeView::dateChosen, this, &TFMySch::setDate);
     connect(m_monthView, &PlannerMonthView::dateChosen, this, &TFMySch::setDate);
+    connect(m_monthView, &PlannerMonthView::moreLinesNeeded, this, &TFMySch::reload);
     connect(m_monthView, &PlannerMonthView::dayRequested, this, [this](const QDate &date) {
         m_date = date;
         sldDays->setValue(1);
@@ -269,16 +270,25 @@ void TFMySch::reload()
     // Only the visible range is read: the store finds the repeating events that reach into it.
     const QDateTime from(days.first(), QTime(0, 0));
     const QDateTime to(days.last().addDays(1), QTime(0, 0));
+    if (m_mode == Mode::Month) {
+        // The month view reads only what its cells list; some lines to spare save a read on every resize.
+        const int perDay = std::max(m_monthView->linesPerCell(), 8);
+        QList<PlannerDaySummary> summaries;
+        try {
+            summaries = EventStore::daySummaries(days.first(), days.last(), perDay);
+        } catch (const DbError &e) {
+            Prompt::error(QStringLiteral("无法读取日程数据。\r\n") + e.message());
+        }
+        m_monthView->setSummaries(summaries, perDay);
+        return;
+    }
     QList<PlannerOccurrence> occurrences;
     try {
         occurrences = EventStore::occurrences(from, to);
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("无法读取日程数据。\r\n") + e.message());
     }
-    if (m_mode == Mode::Month)
-        m_monthView->setOccurrences(occurrences);
-    else
-        m_timeView->setOccurrences(occurrences);
+    m_timeView->setOccurrences(occurrences);
 }
 
 void TFMySch::btnTodayClick()
