@@ -75,4 +75,27 @@ QString nextDayStart(const QDate &date)
     return toStorage(date.addDays(1));
 }
 
+QString displayDayOrTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return {};
+    return dateTime.time() == QTime(0, 0) ? display(dateTime.date()) : display(dateTime);
+}
+
+std::optional<QDateTime> parseDayOrTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    QDateTime dt = parseDateTime(t);
+    if (!dt.isValid()) {
+        const QDate d = parseDate(t);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
 } // namespace Dates

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // Dates are stored as ISO text so that they compare as text, and shown in the short form yyyy-M-d.
 namespace Dates {
@@ -16,6 +17,13 @@ QString display(const QDateTime &dateTime);   // yyyy-M-d H:mm:ss
 // followed by a time. An invalid date on anything else.
 QDate parseDate(const QString &text);
 QDateTime parseDateTime(const QString &text);
+
+// What an edit box shows of a moment that may be a whole day: the date alone at midnight, else date and time;
+// empty for an invalid one.
+QString displayDayOrTime(const QDateTime &dateTime);
+// Reads such a box: empty text is no moment (an invalid QDateTime), a date alone is its midnight; nullopt
+// when the text is neither.
+std::optional<QDateTime> parseDayOrTime(const QString &text);
 
 QDate weekStart(const QDate &date); // Monday
 QDate weekEnd(const QDate &date);   // Sunday

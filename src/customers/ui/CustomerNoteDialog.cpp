@@ -18,29 +18,6 @@
 namespace {
 using Kind = FollowUps::Kind;
 
-QString shown(const QDateTime &t)
-{
-    if (!t.isValid())
-        return {};
-    return t.time() == QTime(0, 0) ? Dates::display(t.date()) : Dates::display(t);
-}
-
-// Empty text is no time; otherwise a date with an optional time, or nothing valid.
-std::optional<QDateTime> parsed(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDateTime();
-    QDateTime dt = Dates::parseDateTime(t);
-    if (!dt.isValid()) {
-        const QDate d = Dates::parseDate(t);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (!dt.isValid())
-        return std::nullopt;
-    return dt;
-}
 } // namespace
 
 CustomerNoteDialog::CustomerNoteDialog(qint64 customId, FollowUps::Kind kind, QWidget *parent)
@@ -68,14 +45,14 @@ void CustomerNoteDialog::build()
     setWindowTitle(kind == Kind::FollowUp ? QStringLiteral("编辑客户交流记录")
                    : kind == Kind::Notice ? QStringLiteral("特别提醒")
                                           : QStringLiteral("备忘记事"));
-    m_time = new QLineEdit(shown(m_note.recTime), this);
+    m_time = new QLineEdit(Dates::displayDayOrTime(m_note.recTime), this);
     m_who = new QLineEdit(m_note.whoDo, this);
     m_subject = new QLineEdit(m_note.subject, this);
     m_how = new QLineEdit(m_note.howDo, this);
     m_content = new QPlainTextEdit(m_note.content, this);
     m_done = new QCheckBox(QStringLiteral("已经处理"), this);
     m_done->setChecked(m_note.isDone);
-    m_next = new QLineEdit(shown(m_note.nextTime), this);
+    m_next = new QLineEdit(Dates::displayDayOrTime(m_note.nextTime), this);
     m_nextContent = new QLineEdit(m_note.nextContent, this);
     m_who->setMaxLength(50);
     m_subject->setMaxLength(255);
@@ -121,8 +98,8 @@ void CustomerNoteDialog::build()
 
 bool CustomerNoteDialog::BB_saveClick()
 {
-    const auto time = parsed(m_time->text());
-    const auto next = parsed(m_next->text());
+    const auto time = Dates::parseDayOrTime(m_time->text());
+    const auto next = Dates::parseDayOrTime(m_next->text());
     for (auto [value, edit] : {std::pair{time, m_time}, std::pair{next, m_next}}) {
         if (!value) {
             Prompt::warning(QStringLiteral("日期格式不正确。"));

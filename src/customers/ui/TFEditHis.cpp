@@ -34,30 +34,6 @@ const char kSubjectFile[] = "HisSubject.ini";
 const char kHowDoFile[] = "HisHowDo.ini";
 const char kNextFile[] = "HisNext.ini";
 
-QString shown(const QDateTime &t)
-{
-    if (!t.isValid())
-        return {};
-    return t.time() == QTime(0, 0) ? Dates::display(t.date()) : Dates::display(t);
-}
-
-// Empty text is no time; otherwise a date with an optional time, or nothing valid.
-std::optional<QDateTime> parsed(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDateTime();
-    QDateTime dt = Dates::parseDateTime(t);
-    if (!dt.isValid()) {
-        const QDate d = Dates::parseDate(t);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (!dt.isValid())
-        return std::nullopt;
-    return dt;
-}
-
 void fillList(QComboBox *box, const QString &fileName)
 {
     const QString text = box->currentText();
@@ -256,13 +232,13 @@ void TFEditHis::showNote(const FollowUps::Note &note)
         }
     }
     m_customer->setText(name);
-    m_recTime->setText(shown(note.recTime));
+    m_recTime->setText(Dates::displayDayOrTime(note.recTime));
     m_whoDo->setText(note.whoDo);
     m_subject->setCurrentText(note.subject);
     m_howDo->setCurrentText(note.howDo);
     m_content->setPlainText(note.content);
     m_done->setChecked(note.isDone);
-    m_nextTime->setText(shown(note.nextTime));
+    m_nextTime->setText(Dates::displayDayOrTime(note.nextTime));
     m_nextContent->setCurrentText(note.nextContent);
     m_alarm->clear();
     m_loading = false;
@@ -340,15 +316,15 @@ void TFEditHis::BB_customerClick()
 
 void TFEditHis::setNextAfter(int days)
 {
-    const auto rec = parsed(m_recTime->text());
+    const auto rec = Dates::parseDayOrTime(m_recTime->text());
     const QDate base = rec && rec->isValid() ? rec->date() : Clock::current().today();
-    m_nextTime->setText(shown(QDateTime(base.addDays(days), QTime(0, 0))));
+    m_nextTime->setText(Dates::displayDayOrTime(QDateTime(base.addDays(days), QTime(0, 0))));
 }
 
 void TFEditHis::nextTimeEdited()
 {
-    const auto next = parsed(m_nextTime->text());
-    const auto rec = parsed(m_recTime->text());
+    const auto next = Dates::parseDayOrTime(m_nextTime->text());
+    const auto rec = Dates::parseDayOrTime(m_recTime->text());
     const QDate base = rec && rec->isValid() ? rec->date() : Clock::current().today();
     const qint64 days = next && next->isValid() ? base.daysTo(next->date()) : 0;
     m_interval->setValue(int(qBound<qint64>(qint64(0), days, qint64(30))));
@@ -378,8 +354,8 @@ bool TFEditHis::BB_saveClick()
         Prompt::warning(QStringLiteral("请选择客户！"));
         return false;
     }
-    const auto time = parsed(m_recTime->text());
-    const auto next = parsed(m_nextTime->text());
+    const auto time = Dates::parseDayOrTime(m_recTime->text());
+    const auto next = Dates::parseDayOrTime(m_nextTime->text());
     for (auto [value, edit] : {std::pair{time, m_recTime}, std::pair{next, m_nextTime}}) {
         if (!value) {
             Prompt::warning(QStringLiteral("日期格式不正确。"));
