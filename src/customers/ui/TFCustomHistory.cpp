@@ -4,13 +4,13 @@
 #include "NodePicker.h"
 #include "TFEditHis.h"
 
+#include "GroupSmsStaging.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "customers/CategoryTree.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/FollowUps.h"
-#include "customers/RecipientStaging.h"
 #include "data/DbError.h"
 #include "data/PagedQueryModel.h"
 
@@ -231,15 +231,7 @@ void TFCustomHistory::BB_smsClick()
         Prompt::info(QStringLiteral("该功能尚未开放。"));
         return;
     }
-    try {
-        const auto r = RecipientStaging::stageSms(ids);
-        if (r.skipped > 0)
-            Prompt::info(RecipientStaging::smsSkippedMessage(r));
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-        return;
-    }
-    WindowRegistry::open(QStringLiteral("TFGroupSend"), {{QStringLiteral("fromSearch"), true}}, this);
+    stageSmsAndOpenGroupSend(ids, this);
 }
 
 void TFCustomHistory::BB_allClick()

@@ -4,6 +4,7 @@
 #include "CustomerMove.h"
 #include "TFDefaultCol.h"
 
+#include "GroupSmsStaging.h"
 #include "app/ComSettings.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
@@ -385,15 +386,7 @@ void TFSearchPerson::BB_smsClick()
     const QList<qint64> ids = selectedIds();
     if (ids.isEmpty())
         return;
-    try {
-        const auto r = RecipientStaging::stageSms(ids);
-        if (r.skipped > 0)
-            Prompt::info(RecipientStaging::smsSkippedMessage(r));
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-        return;
-    }
-    WindowRegistry::open(QStringLiteral("TFGroupSend"), {{QStringLiteral("fromSearch"), true}}, this);
+    stageSmsAndOpenGroupSend(ids, this);
 }
 
 void TFSearchPerson::BB_emailClick()

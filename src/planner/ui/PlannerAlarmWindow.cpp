@@ -99,25 +99,20 @@ void PlannerAlarmWindow::unlist(qint64 id)
 void PlannerAlarmWindow::btnClearClick()
 {
     const QDateTime now = Clock::current().now();
-    try {
-        for (qint64 id : chosenIds()) {
-            EventStore::acknowledge(id, now);
-            unlist(id);
-        }
-    } catch (const DbError &e) {
-        Prompt::error(QStringLiteral("无法保存数据信息。\r\n") + e.message());
-    }
-    emit eventsChanged();
-    if (m_list->topLevelItemCount() == 0)
-        hide();
+    settleChosen([now](qint64 id) { EventStore::acknowledge(id, now); });
 }
 
 void PlannerAlarmWindow::btnSnoozeClick()
 {
     const QDateTime until = Clock::current().now().addSecs(SnoozeMinutes * 60);
+    settleChosen([until](qint64 id) { EventStore::snooze(id, until); });
+}
+
+void PlannerAlarmWindow::settleChosen(const std::function<void(qint64)> &settle)
+{
     try {
         for (qint64 id : chosenIds()) {
-            EventStore::snooze(id, until);
+            settle(id);
             unlist(id);
         }
     } catch (const DbError &e) {

@@ -3,6 +3,7 @@
 #include "planner/PlannerEvent.h"
 
 #include <QWidget>
+#include <functional>
 
 class AlarmClock;
 class QPushButton;
@@ -36,6 +37,8 @@ protected:
 
 private:
     QList<qint64> chosenIds() const;
+    // Runs settle on every chosen event, takes it off the list, and hides the window when none is left.
+    void settleChosen(const std::function<void(qint64)> &settle);
     void unlist(qint64 id);
 
     AlarmClock *m_clock;
