@@ -289,7 +289,8 @@ void TestLunarCalendar::festivals_data()
     QTest::newRow("eve after a 腊月 of 29") << QDate(2025, 1, 28) << QStringList{QStringLiteral("除夕")};
     QTest::newRow("eve of 2024 after a 腊月 of 30") << QDate(2024, 2, 9) << QStringList{QStringLiteral("除夕")};
     QTest::newRow("腊月廿九 before a 腊月 of 30") << QDate(2024, 2, 8) << QStringList{};
-    QTest::newRow("spring festival 2024") << QDate(2024, 2, 10) << QStringList{QStringLiteral("春节")};
+    QTest::newRow("spring festival 2024")
+        << QDate(2024, 2, 10) << QStringList{QStringLiteral("国际气象节"), QStringLiteral("春节")};
     QTest::newRow("spring festival") << QDate(2023, 1, 22) << QStringList{QStringLiteral("春节")};
     QTest::newRow("龙抬头") << QDate(2023, 2, 21)
                             << QStringList{QStringLiteral("反对殖民制度斗争日"), QStringLiteral("龙抬头节")};
