@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 
 #include "common/AmountInCapitals.h"
+#include "common/Birthdays.h"
+#include "common/Clock.h"
 #include "common/LunarCalendar.h"
 #include "common/Money.h"
 #include "common/PhoneNumber.h"
@@ -150,6 +152,61 @@ int phoneCommand(Context &c)
     return 0;
 }
 
+const char kBirthdayUsage[] = "用法：tangyue-cli birthday MM-DD [--lunar] [--from YYYY-MM-DD]";
+
+// Where the next reminder of a yearly birthday falls, on or after --from (today by default): the very rule the
+// birthday reminders are written by, so a user can check one without touching a customer.
+int birthdayCommand(Context &c)
+{
+    QStringList args = c.args;
+    const bool lunar = args.removeAll(QStringLiteral("--lunar")) > 0;
+    QDate from = Clock::current().today();
+    const qsizetype at = args.indexOf(QStringLiteral("--from"));
+    if (at >= 0) {
+        from = isoDate(args.value(at + 1));
+        if (!from.isValid()) {
+            c.err << "起始日期不正确，应为YYYY-MM-DD：" << args.value(at + 1) << Qt::endl;
+            return 1;
+        }
+        args.remove(at, 2);
+    }
+    const QStringList parts = args.value(0).split(QLatin1Char('-'));
+    bool okMonth = false;
+    bool okDay = false;
+    const int month = parts.value(0).toInt(&okMonth);
+    const int day = parts.value(1).toInt(&okDay);
+    if (args.size() != 1 || parts.size() != 2 || parts.at(0).size() > 2 || parts.at(1).size() > 2 || !okMonth ||
+        !okDay) {
+        c.err << kBirthdayUsage << Qt::endl;
+        return 1;
+    }
+    QDate next;
+    if (lunar) {
+        if (month < 1 || month > 12 || day < 1 || day > 30) {
+            c.err << "不是农历的月和日（月1-12，日1-30）：" << args.value(0) << Qt::endl;
+            return 1;
+        }
+        // The stored text of a lunar birthday; its year only records the birth year and is not read.
+        const LunarDate born = LunarCalendar::fromSolar(from);
+        next = Birthdays::nextLunar(QStringLiteral("%1-%2-%3").arg(born.year).arg(month).arg(day), from);
+        if (!next.isValid()) {
+            c.err << "超出农历日历的范围（1901-01-01至2099-12-31）：" << from.toString(QStringLiteral("yyyy-MM-dd"))
+                  << Qt::endl;
+            return 1;
+        }
+    } else {
+        // A leap year holds every month-day, 29 February included.
+        const QDate birthday(2000, month, day);
+        if (!birthday.isValid()) {
+            c.err << "不是公历的月和日：" << args.value(0) << Qt::endl;
+            return 1;
+        }
+        next = Birthdays::nextSolar(birthday, from);
+    }
+    c.out << next.toString(QStringLiteral("yyyy-MM-dd")) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 void registerCommonCommands()
@@ -162,6 +219,9 @@ void registerCommonCommands()
     add(QStringLiteral("phone"),
         QStringLiteral("phone NUMBER            kind, normalised number, carrier or area code and city"), phoneCommand);
     add(QStringLiteral("terms"), QStringLiteral("terms YEAR              the 24 solar terms of a year"), termsCommand);
+    add(QStringLiteral("birthday"),
+        QStringLiteral("birthday MM-DD [--lunar] [--from YYYY-MM-DD] next date a birthday reminder falls on"),
+        birthdayCommand);
 }
 
 } // namespace CliCommands

@@ -13,6 +13,8 @@ public:
     FestivalCalendar(); // the default lists
     FestivalCalendar(const QStringList &solar, const QStringList &lunar, const QStringList &weekday);
 
+    // The lists of festivals-solar.txt, festivals-lunar.txt and festivals-weekday.txt: the program home's copy
+    // when there is one, else the shipped file.
     static QStringList defaultSolarList();
     static QStringList defaultLunarList();
     static QStringList defaultWeekdayList();

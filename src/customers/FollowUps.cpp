@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Dates.h"
+#include "customers/CustomerReminders.h"
 #include "customers/CustomerSearch.h"
 #include "customers/ReminderSink.h"
 #include "data/DbError.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,21 @@ QString recNoOf(FollowUps::Kind kind)
 QVariant storedTime(const QDateTime &t)
 {
     return t.isValid() ? QVariant(Dates::toStorage(t)) : Sql::nullText();
+}
+
+QString customerName(qint64 customId)
+{
+    return Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {customId}).toString();
+}
+
+// Deletes the planner reminder that belongs to the row (a special notice's one-off or yearly one alike).
+void removeReminder(const QString &kind, qint64 noteId)
+{
+    ReminderEvent e;
+    e.kind = kind;
+    e.key = noteId;
+    e.create = false;
+    ReminderSink::current().DoMyEvent(e);
 }
 
 // The planner's contact reminder of a follow-up. A cleared time keeps the reminder with its alarm off at a
@@ -147,6 +164,10 @@ qint64 FollowUps::save(const Note &note)
     // Checked inside the transaction: a customer deleted by another station meanwhile gets no orphan row.
     if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId = ?"), {note.customId}) == 0)
         throw DbError(QStringLiteral("该客户已被删除。"));
+    // A special notice is checked (date, type, days ahead) before anything is written.
+    std::optional<ReminderEvent> noticeReminder;
+    if (note.kind == Kind::Notice)
+        noticeReminder = CustomerReminders::notice(note, customerName(note.customId), Clock::current().today());
     qint64 id = note.id;
     const QDateTime when = note.recTime.isValid() ? note.recTime : QDateTime(Clock::current().today(), QTime(0, 0));
     const QVariantList values{note.customId,   Dates::toStorage(when), note.whoDo,           note.subject,
@@ -184,6 +205,10 @@ qint64 FollowUps::save(const Note &note)
     }
     if (note.kind == Kind::FollowUp && nextChanged)
         followUpReminder(id, note.customId, note.nextTime, note.nextContent);
+    if (noticeReminder) {
+        noticeReminder->key = id;
+        ReminderSink::current().DoMyEvent(*noticeReminder);
+    }
     tx.commit();
     return id;
 }
@@ -196,13 +221,10 @@ int FollowUps::remove(const QList<qint64> &noteIds)
         const Note n = load(id);
         if (!n.id)
             continue;
-        if (n.kind == Kind::FollowUp) {
-            ReminderEvent e;
-            e.kind = QStringLiteral("1");
-            e.key = id;
-            e.create = false;
-            ReminderSink::current().DoMyEvent(e);
-        }
+        if (n.kind == Kind::FollowUp)
+            removeReminder(QStringLiteral("1"), id);
+        else if (n.kind == Kind::Notice)
+            removeReminder(QStringLiteral("4"), id); // the store deletes kind "4" and "5" of the key alike
         removed += Sql::run(QStringLiteral("DELETE FROM S_CustomHistory WHERE CHistoryId = ?"), {id});
     }
     tx.commit();

@@ -43,9 +43,10 @@ public:
     // Writes the row in one transaction with what goes with it: a new follow-up takes the next number and
     // moves the customer's last-contact dates forward to its date (never back); a changed next-contact time
     // of a follow-up becomes its planner reminder (kind "1"), kept with its alarm off when the time is
-    // cleared. Returns the key; nothing is written when it throws.
+    // cleared. A special notice is refused without a date or type (CustomerReminders::notice) and always
+    // rewrites its reminder (kind "4" or "5"); a memo has none. Returns the key; nothing is written when it throws.
     static qint64 save(const Note &note);
-    // Deletes the rows and their follow-up reminders in one transaction; returns how many went.
+    // Deletes the rows and the reminders of follow-ups and notices in one transaction; returns how many went.
     static int remove(const QList<qint64> &noteIds);
     // Follow-ups and memos newest first, special reminders in the order they were added.
     static QList<Line> lines(qint64 customId, Kind kind);

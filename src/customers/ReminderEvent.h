@@ -13,7 +13,8 @@ struct ReminderEvent {
     QString lunarText; // UserField4: "year-month-day" of a lunar reminder
     QDateTime start;
     QDateTime end;
-    bool create = true; // false: only delete the record's reminder
-    bool armed = true;  // false: the reminder is kept, with its alarm off
-    int daysAhead = 0;  // alarm advance in days; 0 means 15 minutes
+    bool create = true;   // false: only delete the record's reminder
+    bool armed = true;    // false: the reminder is kept, with its alarm off
+    int daysAhead = 0;    // alarm advance in days; 0 means 15 minutes
+    bool leapDay = false; // a yearly date of 29 February: the 28th in common years, the 29th again in leap years
 };

@@ -188,7 +188,8 @@ qint64 longestLength()
 
 // What a month cell shows of an event; the rest is read by identifier when the event is opened.
 const QString kSlimColumns = QStringLiteral("RecordID, StartTime, EndTime, Description, Category, AllDayEvent, "
-                                            "RepeatCode, RepeatRangeEnd, CustomInterval, UserField4, ResourceID");
+                                            "RepeatCode, RepeatRangeEnd, CustomInterval, UserField4, ResourceID, "
+                                            "UserField5");
 
 PlannerEvent fromSlimRow(const QSqlQuery &q)
 {
@@ -204,6 +205,7 @@ PlannerEvent fromSlimRow(const QSqlQuery &q)
     e.customInterval = q.value(8).toInt();
     e.userFields[4] = q.value(9).toString();
     e.resourceId = q.value(10).toLongLong();
+    e.userFields[PlannerEvent::kLeapDayField] = q.value(11).toString();
     return e;
 }
 
@@ -399,6 +401,15 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                                 {a, b, loDay, loDay});
         collect(q);
     }
+    // 29 February events moved to a 28th follow their rule (the 29th in leap years), not the stored day.
+    {
+        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 6 AND %2 IN (228, 229) AND "
+                                               "(UserField4 IS NULL OR UserField4 = '') AND UserField5 = ? AND "
+                                               "(%3 OR StartTime >= ?)")
+                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                {PlannerEvent::leapDayMark(), loDay, loDay});
+        collect(q);
+    }
     // A lunar date falls within a month either side of the solar date it had in any one year.
     for (const auto &[a, b] : monthDayIntervals(first.addDays(-34), last.addDays(33))) {
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 6 AND %2 BETWEEN ? AND ? AND "
@@ -429,7 +440,8 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
             const int code = o.event.repeatCode;
             if (code < 1 || code > 7)
                 ++longOneOffs[startDay];
-            else if (code == PlannerEvent::YearlyDate && o.event.userFields.value(4).isEmpty())
+            else if (code == PlannerEvent::YearlyDate && o.event.userFields.value(4).isEmpty() &&
+                     o.event.userFields.value(PlannerEvent::kLeapDayField) != PlannerEvent::leapDayMark())
                 ++longYearly[startDay];
         }
     };
@@ -466,16 +478,16 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                   .toDouble()));
     // Solar-date yearly events; 29 February falls on the 28th in a common year.
     const QString yearly = QStringLiteral("RepeatCode = 6 AND %1 IN (?, ?) AND (UserField4 IS NULL OR UserField4 = '') "
-                                          "AND EndTime > StartTime AND ResourceID = ? AND StartTime < ? AND (%2 OR "
-                                          "StartTime >= ?)")
-                               .arg(monthDay, rangeEndFrom());
+                                          "AND (UserField5 IS NULL OR UserField5 <> '%3') AND EndTime > StartTime AND "
+                                          "ResourceID = ? AND StartTime < ? AND (%2 OR StartTime >= ?)")
+                               .arg(monthDay, rangeEndFrom(), PlannerEvent::leapDayMark());
     // These are sorted whatever the count, so the count and the first ones come from the same pass: the
     // first row carries the day's count and whether any runs past midnight.
     Prepared yearlyFirst(QStringLiteral("SELECT %1, COUNT(*) OVER (), SUM(CASE WHEN %4 THEN 1 ELSE 0 END) OVER () "
                                         "FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 ELSE 1 END, "
                                         "%3, RecordID LIMIT ?")
                              .arg(kSlimColumns, yearly, timeOfDay, crosses));
-    constexpr int kSlimCount = 11; // the columns of kSlimColumns
+    constexpr int kSlimCount = 12; // the columns of kSlimColumns
     Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3").arg(kSlimColumns, yearly, crosses));
     const auto monthDays = [](const QDate &day) -> QVariantList {
         const int md = day.month() * 100 + day.day();
@@ -651,6 +663,9 @@ void EventStore::acknowledge(qint64 id, const QDateTime &now)
     // The pending occurrence is done with: a repeating event moves to the first later one that has not begun.
     const QDateTime next = e.repeats() ? Recurrence::firstAfter(e, qMax(now, e.start)) : QDateTime();
     if (next.isValid() && next > e.start) {
+        // A 29 February moved to a common year's 28th keeps its day, to be back on the 29th in leap years.
+        if (e.onLeapDay())
+            e.userFields[PlannerEvent::kLeapDayField] = PlannerEvent::leapDayMark();
         const qint64 length = e.start.msecsTo(e.end);
         e.start = next;
         e.end = next.addMSecs(length);
@@ -658,9 +673,10 @@ void EventStore::acknowledge(qint64 id, const QDateTime &now)
     } else {
         e.alarmSet = false;
     }
-    Sql::run(QStringLiteral("UPDATE Events SET StartTime = ?, EndTime = ?, AlarmSet = ?, SnoozeTime = ? "
-                            "WHERE RecordID = ?"),
-             {Dates::toStorage(e.start), Dates::toStorage(e.end), e.alarmSet ? kYes : 0, kZeroDate, id});
+    Sql::run(QStringLiteral("UPDATE Events SET StartTime = ?, EndTime = ?, AlarmSet = ?, SnoozeTime = ?, "
+                            "UserField5 = ? WHERE RecordID = ?"),
+             {Dates::toStorage(e.start), Dates::toStorage(e.end), e.alarmSet ? kYes : 0, kZeroDate,
+              e.userFields.value(PlannerEvent::kLeapDayField), id});
     tx.commit();
 }
 
@@ -700,6 +716,8 @@ void EventStore::DoMyEvent(const ReminderEvent &r)
         e.userFields[0] = r.kind;
         e.userFields[1] = key;
         e.userFields[4] = r.lunarText;
+        if (yearly && r.leapDay && r.lunarText.isEmpty())
+            e.userFields[PlannerEvent::kLeapDayField] = PlannerEvent::leapDayMark();
         add(e);
     }
     tx.commit();

@@ -14,6 +14,14 @@ QDateTime PlannerEvent::alarmTime() const
     }
 }
 
+bool PlannerEvent::onLeapDay() const
+{
+    if (repeatCode != YearlyDate || !userFields.value(4).trimmed().isEmpty() || start.date().month() != 2)
+        return false;
+    const int day = start.date().day();
+    return day == 29 || (day == 28 && userFields.value(kLeapDayField) == leapDayMark());
+}
+
 void PlannerEvent::makeAllDay()
 {
     allDay = true;

@@ -43,6 +43,13 @@ struct PlannerEvent {
     // Moves the start to the start of its day and the end to the last moment of that day.
     void makeAllDay();
     bool repeats() const { return repeatCode != NoRepeat; }
+
+    // A yearly event of 29 February that a common year moved to the 28th remembers its day in UserField5, so
+    // that it falls on the 29th again in leap years.
+    static constexpr int kLeapDayField = 5;
+    static QString leapDayMark() { return QStringLiteral("0229"); }
+    // A yearly solar-date event whose day is 29 February: on that day, or on 28 February with the mark.
+    bool onLeapDay() const;
 };
 
 // One showing of an event in a view: the event and the start and end of this occurrence.

@@ -58,6 +58,11 @@ QDate nthDate(const PlannerEvent &e, qint64 k)
     case PlannerEvent::YearlyDay:
         return dayOfYear(a.year() + int(k), a.dayOfYear());
     case PlannerEvent::YearlyDate:
+        if (e.onLeapDay()) {
+            // Counted from the year, not the stored day: a start moved to a 28th comes back to the 29th.
+            const int year = a.year() + int(k);
+            return QDate(year, 2, QDate::isLeapYear(year) ? 29 : 28);
+        }
         return a.addYears(int(k)); // 29 February falls on the 28th in a common year
     default:
         return {};

@@ -62,6 +62,14 @@ void TestBirthdays::lunar_data()
     QTest::newRow("leap month after the ordinary one")
         << 6 << 15 << true << QDate(2025, 7, 20) << 0 << QDate(2025, 8, 8);
     QTest::newRow("leap month the year lacks") << 4 << 15 << true << QDate(2021, 1, 1) << 0 << QDate(2021, 5, 26);
+    // Lunar 2024: 腊月 of 29 days (eve 2025-01-28); lunar 2023: 腊月 of 30 days (eve 2024-02-09); lunar 2025: 腊月
+    // of 29 days (eve 2026-02-16).
+    QTest::newRow("腊月 30 on an eve of 29") << 12 << 30 << false << QDate(2025, 1, 28) << 0 << QDate(2025, 1, 28);
+    QTest::newRow("腊月 30 across the new year") << 12 << 30 << false << QDate(2025, 1, 29) << 0 << QDate(2026, 2, 16);
+    QTest::newRow("腊月 30 in a 腊月 of 30") << 12 << 30 << false << QDate(2024, 1, 1) << 0 << QDate(2024, 2, 9);
+    QTest::newRow("腊月 30, offset from the eve") << 12 << 30 << false << QDate(2025, 1, 28) << 1 << QDate(2026, 2, 16);
+    QTest::newRow("new year 2024 from its eve") << 1 << 1 << false << QDate(2024, 2, 9) << 0 << QDate(2024, 2, 10);
+    QTest::newRow("leap 11th month of 2033") << 11 << 15 << true << QDate(2033, 12, 1) << 0 << QDate(2034, 1, 5);
     QTest::newRow("beyond the calendar") << 12 << 1 << false << QDate(2099, 12, 31) << 0 << QDate();
     QTest::newRow("reference outside") << 1 << 1 << false << QDate(2100, 1, 1) << 0 << QDate();
     QTest::newRow("day 31") << 1 << 31 << false << QDate(2023, 1, 22) << 0 << QDate();

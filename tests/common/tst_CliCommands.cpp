@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "CliRun.h"
+#include "common/Birthdays.h"
 
 namespace {
 
@@ -124,6 +125,35 @@ private Q_SLOTS:
             << QStringLiteral("无法解码");
         QTest::newRow("unknown command") << QStringList{QStringLiteral("no-such-command")} << 1
                                          << QStringLiteral("未知命令");
+        const QString birthdayUsage = QStringLiteral("用法：tangyue-cli birthday");
+        QTest::newRow("birthday without a date") << QStringList{QStringLiteral("birthday")} << 1 << birthdayUsage;
+        QTest::newRow("birthday without a dash")
+            << QStringList{QStringLiteral("birthday"), QStringLiteral("0510")} << 1 << birthdayUsage;
+        QTest::newRow("birthday with a year")
+            << QStringList{QStringLiteral("birthday"), QStringLiteral("1990-05-10")} << 1 << birthdayUsage;
+        QTest::newRow("birthday, two dates")
+            << QStringList{QStringLiteral("birthday"), QStringLiteral("05-10"), QStringLiteral("06-10")} << 1
+            << birthdayUsage;
+        QTest::newRow("birthday 30 February") << QStringList{QStringLiteral("birthday"), QStringLiteral("02-30")} << 1
+                                              << QStringLiteral("不是公历的月和日：02-30");
+        QTest::newRow("birthday month 13") << QStringList{QStringLiteral("birthday"), QStringLiteral("13-01")} << 1
+                                           << QStringLiteral("不是公历的月和日：13-01");
+        QTest::newRow("lunar day 31") << QStringList{QStringLiteral("birthday"), QStringLiteral("01-31"),
+                                                     QStringLiteral("--lunar")}
+                                      << 1 << QStringLiteral("不是农历的月和日（月1-12，日1-30）：01-31");
+        QTest::newRow("lunar month 0") << QStringList{QStringLiteral("birthday"), QStringLiteral("--lunar"),
+                                                      QStringLiteral("00-10")}
+                                       << 1 << QStringLiteral("不是农历的月和日");
+        QTest::newRow("--from without a date")
+            << QStringList{QStringLiteral("birthday"), QStringLiteral("05-10"), QStringLiteral("--from")} << 1
+            << QStringLiteral("起始日期不正确");
+        QTest::newRow("--from on no such day") << QStringList{QStringLiteral("birthday"), QStringLiteral("05-10"),
+                                                              QStringLiteral("--from"), QStringLiteral("2023-02-29")}
+                                               << 1 << QStringLiteral("起始日期不正确，应为YYYY-MM-DD：2023-02-29");
+        QTest::newRow("lunar past the calendar")
+            << QStringList{QStringLiteral("birthday"), QStringLiteral("--lunar"), QStringLiteral("12-01"),
+                           QStringLiteral("--from"), QStringLiteral("2099-12-31")}
+            << 1 << QStringLiteral("超出农历日历的范围");
     }
 
     // Nothing is written on bad input, in the chosen home or anywhere else.
@@ -144,6 +174,66 @@ private Q_SLOTS:
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
         QVERIFY(!QFile::exists(envHome + QStringLiteral("/CardKey.ini")));
         QCOMPARE(filesUnder(userHome), QStringList());
+    }
+
+    // tangyue-cli birthday answers with the very rule the birthday reminders are written by.
+    void birthdayFollowsTheReminderRule_data()
+    {
+        QTest::addColumn<QString>("monthDay");
+        QTest::addColumn<bool>("lunar");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("next");
+        QTest::newRow("later this year") << "05-10" << false << QDate(2023, 1, 1) << QDate(2023, 5, 10);
+        QTest::newRow("today is today's") << "5-10" << false << QDate(2023, 5, 10) << QDate(2023, 5, 10);
+        QTest::newRow("passed: next year") << "05-10" << false << QDate(2023, 5, 11) << QDate(2024, 5, 10);
+        QTest::newRow("29 Feb in a common year") << "02-29" << false << QDate(2023, 1, 10) << QDate(2023, 2, 28);
+        QTest::newRow("29 Feb back in a leap year") << "02-29" << false << QDate(2023, 3, 1) << QDate(2024, 2, 29);
+        QTest::newRow("lunar new year") << "01-01" << true << QDate(2023, 1, 10) << QDate(2023, 1, 22);
+        QTest::newRow("lunar today is today's") << "01-01" << true << QDate(2024, 2, 10) << QDate(2024, 2, 10);
+        QTest::newRow("lunar 30 in a month of 29") << "1-30" << true << QDate(2023, 1, 22) << QDate(2023, 2, 19);
+        QTest::newRow("lunar 12-30 on the eve of 30") << "12-30" << true << QDate(2024, 1, 1) << QDate(2024, 2, 9);
+        QTest::newRow("lunar 12-30 across the new year") << "12-30" << true << QDate(2024, 2, 10) << QDate(2025, 1, 28);
+    }
+
+    void birthdayFollowsTheReminderRule()
+    {
+        QFETCH(QString, monthDay);
+        QFETCH(bool, lunar);
+        QFETCH(QDate, from);
+        QFETCH(QDate, next);
+        // The table agrees with the functions the reminders call.
+        const QStringList md = monthDay.split(QLatin1Char('-'));
+        const QDate rule =
+            lunar ? Birthdays::nextLunar(QStringLiteral("1990-%1-%2").arg(md.at(0).toInt()).arg(md.at(1).toInt()), from)
+                  : Birthdays::nextSolar(QDate(2000, md.at(0).toInt(), md.at(1).toInt()), from);
+        QCOMPARE(rule, next);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList args{QStringLiteral("--home"),   dir.path(),
+                         QStringLiteral("birthday"), monthDay,
+                         QStringLiteral("--from"),   from.toString(QStringLiteral("yyyy-MM-dd"))};
+        if (lunar)
+            args << QStringLiteral("--lunar");
+        const CliResult r = runCli(args);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(QLatin1Char('\n')).first(), next.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    void birthdayFromTodayByDefault()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDate before = QDate::currentDate();
+        const CliResult r =
+            runCli({QStringLiteral("--home"), dir.path(), QStringLiteral("birthday"), QStringLiteral("12-31")});
+        const QDate after = QDate::currentDate();
+        QCOMPARE(r.exitCode, 0);
+        // The day may turn while the tool runs.
+        const QString line = r.out.trimmed();
+        QVERIFY2(line == QDate(before.year(), 12, 31).toString(QStringLiteral("yyyy-MM-dd")) ||
+                     line == QDate(after.year(), 12, 31).toString(QStringLiteral("yyyy-MM-dd")),
+                 qPrintable(line));
     }
 
     // A result that cannot be written out is a failure too, or a script would go on without it.

@@ -31,6 +31,8 @@ void TestIdentityNumber::parse_data()
     QTest::newRow("18, 29 Feb 1981") << QStringLiteral("440524198102290018") << bad << QDate() << true;
     QTest::newRow("18, letter inside") << QStringLiteral("1101051949A231002X") << bad << QDate() << false;
     QTest::newRow("15 characters") << QStringLiteral("110105491231002") << ok << QDate(1949, 12, 31) << false;
+    QTest::newRow("15, 29 Feb 1980") << QStringLiteral("440524800229001") << ok << QDate(1980, 2, 29) << false;
+    QTest::newRow("15, 29 Feb 1981") << QStringLiteral("440524810229001") << bad << QDate() << false;
     QTest::newRow("15, month 13") << QStringLiteral("110105491331002") << bad << QDate() << false;
     QTest::newRow("15, X is not a digit") << QStringLiteral("11010549123100X") << bad << QDate() << false;
     QTest::newRow("surrounding blanks") << QStringLiteral(" 110105491231002 ") << ok << QDate(1949, 12, 31) << false;

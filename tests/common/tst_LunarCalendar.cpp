@@ -1,3 +1,4 @@
+#include "TestHome.h"
 #include "common/FestivalCalendar.h"
 #include "common/LunarCalendar.h"
 #include "common/SolarTerms.h"
@@ -78,6 +79,8 @@ private slots:
     void solarTerms();
     void festivals_data();
     void festivals();
+    void shippedLists();
+    void homeListReplacesShipped();
 };
 
 void TestLunarCalendar::everyYear_data()
@@ -284,6 +287,10 @@ void TestLunarCalendar::festivals_data()
     QTest::newRow("eve after a 腊月 of 30")
         << QDate(2023, 1, 21) << QStringList{QStringLiteral("列宁逝世纪念日"), QStringLiteral("除夕")};
     QTest::newRow("eve after a 腊月 of 29") << QDate(2025, 1, 28) << QStringList{QStringLiteral("除夕")};
+    QTest::newRow("eve of 2024 after a 腊月 of 30") << QDate(2024, 2, 9) << QStringList{QStringLiteral("除夕")};
+    QTest::newRow("腊月廿九 before a 腊月 of 30") << QDate(2024, 2, 8) << QStringList{};
+    QTest::newRow("spring festival 2024")
+        << QDate(2024, 2, 10) << QStringList{QStringLiteral("国际气象节"), QStringLiteral("春节")};
     QTest::newRow("spring festival") << QDate(2023, 1, 22) << QStringList{QStringLiteral("春节")};
     QTest::newRow("龙抬头") << QDate(2023, 2, 21)
                             << QStringList{QStringLiteral("反对殖民制度斗争日"), QStringLiteral("龙抬头节")};
@@ -304,8 +311,57 @@ void TestLunarCalendar::festivals()
 {
     QFETCH(QDate, date);
     QFETCH(QStringList, names);
-    static const FestivalCalendar calendar;
+    TestHome home(TestHome::Database::None);
+    const FestivalCalendar calendar;
     QCOMPARE(calendar.festivals(date), names);
+}
+
+void TestLunarCalendar::shippedLists()
+{
+    TestHome home(TestHome::Database::None);
+    const QStringList solar = FestivalCalendar::defaultSolarList();
+    QCOMPARE(solar.size(), 99);
+    QCOMPARE(solar.first(), QStringLiteral("0101=新年元旦"));
+    QCOMPARE(solar.last(), QStringLiteral("1229=国际生物多样性日"));
+    QStringList keys;
+    for (const QString &entry : solar) {
+        QCOMPARE(entry.indexOf(QLatin1Char('=')), 4);
+        const QDate day(2024, entry.left(2).toInt(), entry.mid(2, 2).toInt());
+        QVERIFY2(day.isValid(), qPrintable(entry));
+        keys << entry.left(4);
+    }
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+
+    QCOMPARE(
+        FestivalCalendar::defaultLunarList(),
+        (QStringList{QStringLiteral("0100=除夕"), QStringLiteral("0101=春节"), QStringLiteral("0115=元宵节 中国情人节"),
+                     QStringLiteral("0202=龙抬头节"), QStringLiteral("0323=妈祖生辰 (天上圣母诞辰)"),
+                     QStringLiteral("0505=端午节"), QStringLiteral("0707=七夕中国情人节"),
+                     QStringLiteral("0715=中元节"), QStringLiteral("0815=中秋节"), QStringLiteral("0909=重阳节"),
+                     QStringLiteral("1208=腊八节"), QStringLiteral("1223=灶君(祭灶)节"), QStringLiteral("1224=小年")}));
+    QCOMPARE(FestivalCalendar::defaultWeekdayList(),
+             (QStringList{QStringLiteral("0110=黑人日"), QStringLiteral("0150=世界麻风日"),
+                          QStringLiteral("0520=国际母亲节"), QStringLiteral("0530=全国助残日"),
+                          QStringLiteral("0630=父亲节"), QStringLiteral("0911=劳动节"),
+                          QStringLiteral("0932=国际和平日"), QStringLiteral("0940=国际聋人节 世界儿童日"),
+                          QStringLiteral("0950=世界海事日"), QStringLiteral("1011=国际住房日"),
+                          QStringLiteral("1013=国际减轻自然灾害日(减灾日)"), QStringLiteral("1144=感恩节")}));
+}
+
+void TestLunarCalendar::homeListReplacesShipped()
+{
+    TestHome home(TestHome::Database::None);
+    QFile f(home.file(QStringLiteral("festivals-lunar.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Written in GBK, as older tools write list files; comments and blank lines are left out.
+    f.write(QByteArray("# \xd7\xd4\xb6\xa8\n\n0100=\xc4\xea\xd2\xb9\n0815=\xd4\xc2\xb1\xfd\n"));
+    f.close();
+    QCOMPARE(FestivalCalendar::defaultLunarList(),
+             (QStringList{QStringLiteral("0100=年夜"), QStringLiteral("0815=月饼")}));
+    const FestivalCalendar calendar;
+    QCOMPARE(calendar.festivals(QDate(2024, 2, 9)), QStringList{QStringLiteral("年夜")});
+    // The other lists stay the shipped ones.
+    QCOMPARE(calendar.festivals(QDate(2023, 10, 1)), QStringList{QStringLiteral("国庆节 国际音乐日")});
 }
 
 QTEST_GUILESS_MAIN(TestLunarCalendar)

@@ -83,6 +83,7 @@ private slots:
         QCOMPARE(e.end, QDateTime(QDate(2025, 2, 28), QTime(0, 0, 30)));
         QCOMPARE(e.daysAhead, 3);
         QCOMPARE(e.title, QString("王五:生日快乐[公历1980-2-29]"));
+        QVERIFY(e.leapDay); // back on the 29th in leap years
 
         row["userDefField5"] = "农历提醒";
         e = CustomerReminders::birthday(7, row, QDate(2025, 1, 10));

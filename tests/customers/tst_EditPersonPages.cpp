@@ -103,6 +103,8 @@ private slots:
                 d.timeEdit()->setText("2024-13-40");
                 QVERIFY(!d.BB_saveClick());
                 d.timeEdit()->setText("2024-5-6");
+                if (!d.nextTimeEdit()->isHidden()) // a notice needs the day to remind of
+                    d.nextTimeEdit()->setText("2024-6-1");
                 d.subjectEdit()->setText("第一条 '%_");
                 d.contentEdit()->setPlainText("内容\n第二行");
                 QVERIFY(d.BB_saveClick());

@@ -32,6 +32,10 @@ class tst_FollowUps : public QObject
         n.kind = kind;
         n.recTime = when;
         n.subject = "主题";
+        if (kind == Kind::Notice) { // a notice is refused without its date and type
+            n.nextTime = when;
+            n.whoDo = "只提醒一次";
+        }
         return n;
     }
     qint64 customer(const QVariantMap &changes)

@@ -323,6 +323,15 @@ private Q_SLOTS:
                 e.resourceId = pick(20) == 0 ? 999 : 0;
                 EventStore::add(e);
             }
+            // 29 February events that a common year moved to the 28th: back on the 29th in leap years.
+            for (const auto &[start, days] : {std::pair{"2025-02-28 00:00", 0}, std::pair{"2023-02-28 10:00", 0},
+                                              std::pair{"2021-02-28 23:00", 0}, std::pair{"2019-02-28 08:00", 2}}) {
+                PlannerEvent e = makeEvent(start, QString(), PlannerEvent::YearlyDate);
+                e.end = days ? e.start.addDays(days) : e.start.addSecs(7200);
+                e.userFields[PlannerEvent::kLeapDayField] = PlannerEvent::leapDayMark();
+                e.description = QStringLiteral("闰日 ") + QLatin1String(start);
+                EventStore::add(e);
+            }
             tx.commit();
         }
 
@@ -464,6 +473,136 @@ private Q_SLOTS:
         QVERIFY(!isDue(id, now));
         QVERIFY(!isDue(id, moved.alarmTime().addSecs(-60)));
         QVERIFY(isDue(id, moved.alarmTime()));
+    }
+
+    // Clearing a reminder as the notices window does, at a time well past it: a repeating one moves to its first
+    // date after now (so an overdue one does not come straight back) and stays armed while that date is within
+    // its range; a one-off one is disarmed for good.
+    void clearingReminders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("lunarText");
+        QTest::addColumn<bool>("leapDay");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("next"); // empty: disarmed where it was
+
+        QTest::newRow("solar birthday") << "2"
+                                        << "2024-05-01 00:00"
+                                        << "" << false << "2024-05-01 08:00"
+                                        << "2025-05-01 00:00";
+        QTest::newRow("solar birthday cleared days ahead") << "2"
+                                                           << "2024-05-01 00:00"
+                                                           << "" << false << "2024-04-28 08:00"
+                                                           << "2025-05-01 00:00";
+        QTest::newRow("solar birthday two years overdue") << "2"
+                                                          << "2024-05-01 00:00"
+                                                          << "" << false << "2026-06-01 08:00"
+                                                          << "2027-05-01 00:00";
+        QTest::newRow("birthday of 29 February, leap year next") << "2"
+                                                                 << "2027-02-28 00:00"
+                                                                 << "" << true << "2027-02-28 09:00"
+                                                                 << "2028-02-29 00:00";
+        QTest::newRow("birthday of 29 February into a common year") << "2"
+                                                                    << "2028-02-29 00:00"
+                                                                    << "" << true << "2028-02-29 09:00"
+                                                                    << "2029-02-28 00:00";
+        // Lunar 1-30: the first month has 29 days in 2024 (1984-1-30 fell on 2024-03-09), 30 in 2025 and 2026.
+        QTest::newRow("lunar birthday") << "2"
+                                        << "2024-03-09 00:00"
+                                        << "1984-1-30" << false << "2024-03-09 08:00"
+                                        << "2025-02-27 00:00";
+        QTest::newRow("lunar birthday, a year overdue") << "2"
+                                                        << "2024-03-09 00:00"
+                                                        << "1984-1-30" << false << "2025-03-01 08:00"
+                                                        << "2026-03-18 00:00";
+        QTest::newRow("yearly notice") << "5"
+                                       << "2024-07-01 00:00"
+                                       << "" << false << "2024-07-01 00:10"
+                                       << "2025-07-01 00:00";
+        QTest::newRow("yearly notice past its range end") << "5"
+                                                          << "2054-07-01 00:00"
+                                                          << "" << false << "2054-07-01 00:10"
+                                                          << "";
+        QTest::newRow("one-off notice") << "4"
+                                        << "2024-05-01 09:30"
+                                        << "" << false << "2024-05-01 09:20"
+                                        << "";
+        QTest::newRow("service expiry") << "3"
+                                        << "2024-05-01 00:00"
+                                        << "" << false << "2024-06-01 00:00"
+                                        << "";
+    }
+
+    void clearingReminders()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, start);
+        QFETCH(QString, lunarText);
+        QFETCH(bool, leapDay);
+        QFETCH(QString, now);
+        QFETCH(QString, next);
+        ManualClock clock(at("2024-04-01 12:00")); // range ends 2054-12-30
+        ScopedClock scoped(clock);
+        ReminderEvent r = reminder(kind, 21, start);
+        r.start = r.start.addSecs(1);
+        r.end = r.start.addSecs(29);
+        r.lunarText = lunarText;
+        r.leapDay = leapDay;
+        ReminderSink::current().DoMyEvent(r);
+        const qint64 id = counter();
+
+        EventStore::acknowledge(id, at(now));
+        const PlannerEvent after = *EventStore::find(id);
+        QVERIFY(!isDue(id, at(now)));
+        if (next.isEmpty()) {
+            QVERIFY(!after.alarmSet);
+            QCOMPARE(after.start, r.start);
+            QVERIFY(!isDue(id, at("2060-01-01 00:00")));
+            return;
+        }
+        QVERIFY(after.alarmSet);
+        QCOMPARE(after.start, at(next).addSecs(1));
+        QCOMPARE(after.end, at(next).addSecs(30));
+        QCOMPARE(after.userFields.value(4), lunarText);
+        QVERIFY(isDue(id, after.alarmTime()));
+        QVERIFY(!isDue(id, after.alarmTime().addSecs(-60)));
+    }
+
+    // An event of every N days is re-armed N days on; an overdue one at its first date after now.
+    void clearingEveryNDays_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("rangeEnd");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("on time") << "2024-01-31 09:00"
+                                 << ""
+                                 << "2024-02-10 09:00";
+        QTest::newRow("overdue") << "2024-03-05 12:00"
+                                 << ""
+                                 << "2024-03-11 09:00";
+        QTest::newRow("next date on the range end") << "2024-01-31 09:00"
+                                                    << "2024-02-10 00:00"
+                                                    << "2024-02-10 09:00";
+        QTest::newRow("next date past the range end") << "2024-01-31 09:00"
+                                                      << "2024-02-09 00:00"
+                                                      << "";
+    }
+
+    void clearingEveryNDays()
+    {
+        QFETCH(QString, now);
+        QFETCH(QString, rangeEnd);
+        QFETCH(QString, next);
+        PlannerEvent e = makeEvent("2024-01-31 09:00", "2024-01-31 10:00", PlannerEvent::EveryNDays);
+        e.customInterval = 10;
+        e.repeatRangeEnd = at(rangeEnd);
+        const qint64 id = EventStore::add(e);
+        EventStore::acknowledge(id, at(now));
+        const PlannerEvent after = *EventStore::find(id);
+        QCOMPARE(after.alarmSet, !next.isEmpty());
+        QCOMPARE(after.start, next.isEmpty() ? e.start : at(next));
+        QCOMPARE(after.start.secsTo(after.end), 3600);
     }
 
     void acknowledgeDisarms_data()

@@ -26,7 +26,8 @@ CustomerNoteDialog::CustomerNoteDialog(qint64 customId, FollowUps::Kind kind, QW
     m_note.customId = customId;
     m_note.kind = kind;
     m_note.recTime = QDateTime(Clock::current().today(), QTime(0, 0));
-    m_note.whoDo = Session::userName();
+    // A notice's whoDo is its type; the others record who handled them.
+    m_note.whoDo = kind == Kind::Notice ? QStringLiteral("只提醒一次") : Session::userName();
     m_note.isDone = true;
     build();
 }
@@ -71,8 +72,8 @@ void CustomerNoteDialog::build()
         form->addRow(QStringLiteral("下次联系内容"), m_nextContent);
     } else if (kind == Kind::Notice) {
         form->addRow(QStringLiteral("提醒时间"), m_next);
-        m_who->hide();
-        m_how->hide();
+        form->addRow(QStringLiteral("提醒类型"), m_who);
+        form->addRow(QStringLiteral("提前天数"), m_how);
         m_done->hide();
         m_nextContent->hide();
     } else {
