@@ -707,7 +707,8 @@ QList<IndexDef> makeIndexes()
         index("IX_NotesDes_NotesDate", "S_NotesDes", {"NotesDate"}),
 
         // Planner: the loading filter and the reminder lookups by kind and record key
-        index("IX_Events_ResourceID", "Events", {"ResourceID", "StartTime"}),
+        // Carries what a month cell's count of one-off events tests, so the count reads the index alone.
+        index("IX_Events_Start", "Events", {"ResourceID", "StartTime", "EndTime", "RepeatCode", "AllDayEvent"}),
         index("IX_Events_Reminder", "Events", {"UserField0", "UserField1"}),
         // The alarm check reads only armed events whose alarm time has come.
         expressionIndex(
@@ -716,10 +717,17 @@ QList<IndexDef> makeIndexes()
             QStringLiteral("AlarmSet <> 0")),
         // Repeating events by rule; yearly ones by the month and day of their start (lunar ones, whose date
         // wanders, told apart by UserField4 without reading the rows).
-        expressionIndex(index("IX_Events_Repeat", "Events", {"RepeatCode", "StartTime", "UserField4"}),
+        // The further columns are what a month cell's count and order of yearly events test: they come from the
+        // index alone.
+        expressionIndex(index("IX_Events_Rule", "Events",
+                              {"RepeatCode", "StartTime", "UserField4", "ResourceID", "EndTime", "AllDayEvent",
+                               "RepeatRangeEnd", "UserField5"}),
                         [](const Dialect &d) {
-                            return QStringList{QStringLiteral("RepeatCode"), SchemaDefs::eventMonthDaySql(d),
-                                               QStringLiteral("UserField4")};
+                            return QStringList{QStringLiteral("RepeatCode"),  SchemaDefs::eventMonthDaySql(d),
+                                               QStringLiteral("UserField4"),  QStringLiteral("ResourceID"),
+                                               QStringLiteral("StartTime"),   QStringLiteral("EndTime"),
+                                               QStringLiteral("AllDayEvent"), QStringLiteral("RepeatRangeEnd"),
+                                               QStringLiteral("UserField5")};
                         }),
         // The longest event bounds how far before a shown range an overlapping event can start.
         expressionIndex(index("IX_Events_Length", "Events", {"StartTime", "EndTime"}),
@@ -771,6 +779,12 @@ const TableDef &createdTable(const QString &name)
     Q_ASSERT_X(false, "SchemaDefs::createdTable", qPrintable(QStringLiteral("unknown table ") + name));
     static const TableDef none;
     return none;
+}
+
+const QStringList &obsoleteIndexes()
+{
+    static const QStringList names{QStringLiteral("IX_Events_ResourceID"), QStringLiteral("IX_Events_Repeat")};
+    return names;
 }
 
 const QList<IndexDef> &indexes()

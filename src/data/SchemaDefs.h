@@ -78,6 +78,8 @@ const TableDef &createdTable(const QString &name);
 // bill numbers, foreign keys such as SaleNo/CustomId). Created after the chain with IF NOT EXISTS, so they may name
 // columns that the upgrade steps add.
 const QList<IndexDef> &indexes();
+// Indexes of earlier versions that a wider one replaced; dropped at open.
+const QStringList &obsoleteIndexes();
 // The program's own bookkeeping tables outside the versioned schema: made at any open where missing.
 const QList<TableDef> &openTables();
 // Columns ensured at every open, after the upgrade chain.

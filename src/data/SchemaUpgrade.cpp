@@ -629,6 +629,8 @@ void SchemaUpgrade::ensureOpenSchema()
 void SchemaUpgrade::ensureIndexes() const
 {
     const Dialect &d = Db::dialect(m_db);
+    for (const QString &name : SchemaDefs::obsoleteIndexes())
+        exec(QStringLiteral("DROP INDEX IF EXISTS ") + name);
     for (const IndexDef &ix : SchemaDefs::indexes()) {
         if (!d.tableExists(m_db, ix.table))
             continue;

@@ -466,9 +466,24 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         oneOff);
     Prepared oneOffFirst(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY StartTime, RecordID LIMIT ?")
                              .arg(kSlimColumns, oneOff));
-    Prepared oneOffFirstAllDay(QStringLiteral("SELECT %1 FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 "
-                                              "THEN 0 ELSE 1 END, StartTime, RecordID LIMIT ?")
-                                   .arg(kSlimColumns, oneOff));
+    // Sorted over the whole day: the keys come from the index alone, and only the rows shown are read.
+    Prepared oneOffFirstAllDay(
+        QStringLiteral("SELECT RecordID FROM Events WHERE %1 ORDER BY CASE WHEN AllDayEvent <> 0 "
+                       "THEN 0 ELSE 1 END, StartTime, RecordID LIMIT ?")
+            .arg(oneOff));
+    Prepared slimRow(QStringLiteral("SELECT %1 FROM Events WHERE RecordID = ?").arg(kSlimColumns));
+    const auto rowsOf = [&](QSqlQuery &ids) {
+        QList<qint64> keys;
+        while (ids.next())
+            keys.append(ids.value(0).toLongLong());
+        QList<PlannerEvent> rows;
+        for (qint64 id : std::as_const(keys)) {
+            QSqlQuery &r = slimRow.run({id});
+            if (r.next())
+                rows.append(fromSlimRow(r));
+        }
+        return rows;
+    };
     // Began the day before and runs past midnight: no earlier than the longest event shorter than a day.
     Prepared oneOffCarried(
         QStringLiteral("SELECT %1 FROM Events WHERE %2 AND EndTime > ? AND %3").arg(kSlimColumns, oneOff, crosses));
@@ -481,13 +496,13 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                                           "AND (UserField5 IS NULL OR UserField5 <> '%3') AND EndTime > StartTime AND "
                                           "ResourceID = ? AND StartTime < ? AND (%2 OR StartTime >= ?)")
                                .arg(monthDay, rangeEndFrom(), PlannerEvent::leapDayMark());
-    // These are sorted whatever the count, so the count and the first ones come from the same pass: the
-    // first row carries the day's count and whether any runs past midnight.
-    Prepared yearlyFirst(QStringLiteral("SELECT %1, COUNT(*) OVER (), SUM(CASE WHEN %4 THEN 1 ELSE 0 END) OVER () "
-                                        "FROM Events WHERE %2 ORDER BY CASE WHEN AllDayEvent <> 0 THEN 0 ELSE 1 END, "
-                                        "%3, RecordID LIMIT ?")
-                             .arg(kSlimColumns, yearly, timeOfDay, crosses));
-    constexpr int kSlimCount = 12; // the columns of kSlimColumns
+    // The count, and the order of the first ones, come from the index on the rule alone; only the rows shown
+    // are read.
+    Prepared yearlyCount(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN %2 THEN 1 ELSE 0 END) FROM Events WHERE %1")
+                             .arg(yearly, crosses));
+    Prepared yearlyFirst(QStringLiteral("SELECT RecordID FROM Events WHERE %1 ORDER BY CASE WHEN AllDayEvent <> 0 "
+                                        "THEN 0 ELSE 1 END, %2, RecordID LIMIT ?")
+                             .arg(yearly, timeOfDay));
     Prepared yearlyCarried(QStringLiteral("SELECT %1 FROM Events WHERE %2 AND %3").arg(kSlimColumns, yearly, crosses));
     const auto monthDays = [](const QDate &day) -> QVariantList {
         const int md = day.month() * 100 + day.day();
@@ -521,14 +536,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         const QVariantList oneOffArgs{admin, dayText, nextText, fromText};
         const QVariantList yearlyArgs = monthDays(day) + QVariantList{admin, nextText, dayDate, dayText};
         Tally yearlyDay;
-        QList<PlannerEvent> yearlyRows;
         {
-            QSqlQuery &yf = yearlyFirst.run(yearlyArgs + QVariantList{i < 0 ? 1 : perDay + longYearly[i]});
-            while (yf.next()) {
-                if (yearlyRows.isEmpty() && yearlyDay.count == 0)
-                    yearlyDay = {yf.value(kSlimCount).toInt(), false, yf.value(kSlimCount + 1).toInt() > 0};
-                yearlyRows.append(fromSlimRow(yf));
-            }
+            QSqlQuery &yc = yearlyCount.run(yearlyArgs);
+            if (yc.next())
+                yearlyDay = {yc.value(0).toInt(), false, yc.value(1).toInt() > 0};
         }
         if (i < 0) {
             yearlyBefore = yearlyDay;
@@ -539,12 +550,18 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
 
         const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
         totals[i] += oneOffDay.count - longOneOffs[i];
-        QSqlQuery &f = (oneOffDay.allDay ? oneOffFirstAllDay : oneOffFirst)
-                           .run(oneOffArgs + QVariantList{perDay + longOneOffs[i]});
-        while (f.next()) {
-            const PlannerEvent e = fromSlimRow(f);
-            if (fresh(e))
-                list.append({e, e.start, e.end});
+        const QVariantList firstArgs = oneOffArgs + QVariantList{perDay + longOneOffs[i]};
+        if (oneOffDay.allDay) {
+            for (const PlannerEvent &e : rowsOf(oneOffFirstAllDay.run(firstArgs)))
+                if (fresh(e))
+                    list.append({e, e.start, e.end});
+        } else {
+            QSqlQuery &f = oneOffFirst.run(firstArgs);
+            while (f.next()) {
+                const PlannerEvent e = fromSlimRow(f);
+                if (fresh(e))
+                    list.append({e, e.start, e.end});
+            }
         }
         {
             const QDate before = day.addDays(-1);
@@ -561,7 +578,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         }
 
         totals[i] += yearlyDay.count - longYearly[i];
-        for (const PlannerEvent &e : std::as_const(yearlyRows))
+        const QList<PlannerEvent> yearlyRows =
+            yearlyDay.count > 0 ? rowsOf(yearlyFirst.run(yearlyArgs + QVariantList{perDay + longYearly[i]}))
+                                : QList<PlannerEvent>();
+        for (const PlannerEvent &e : yearlyRows)
             if (fresh(e))
                 list.append(yearlyOn(e, day));
         if (yearlyBefore.crosses) {
