@@ -11,6 +11,7 @@
 #include "planner/WallTime.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSqlError>
 #include <algorithm>
 
@@ -233,6 +234,28 @@ private:
     QSqlQuery m_query;
     QString m_sql;
 };
+
+struct RewriteListener {
+    QPointer<QObject> context;
+    std::function<void()> fn;
+};
+
+QList<RewriteListener> &rewriteListeners()
+{
+    static QList<RewriteListener> list;
+    return list;
+}
+
+void notifyRewritten()
+{
+    QList<RewriteListener> &list = rewriteListeners();
+    list.removeIf([](const RewriteListener &l) { return l.context.isNull(); });
+    // A copy: a listener may add another.
+    const QList<RewriteListener> now = list;
+    for (const RewriteListener &l : now)
+        if (l.context)
+            l.fn();
+}
 
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
@@ -703,6 +726,12 @@ void EventStore::DoMyEvent(const ReminderEvent &r)
         add(e);
     }
     tx.commit();
+    notifyRewritten();
+}
+
+void EventStore::onRemindersRewritten(QObject *context, std::function<void()> fn)
+{
+    rewriteListeners().append({context, std::move(fn)});
 }
 
 void EventStore::removeCustomerReminders(const QList<qint64> &customIds)
@@ -718,4 +747,5 @@ void EventStore::removeCustomerReminders(const QList<qint64> &customIds)
                  keys);
     }
     tx.commit();
+    notifyRewritten();
 }
