@@ -11,8 +11,10 @@
 #include "planner/WallTime.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QSqlError>
+#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -240,6 +242,8 @@ struct RewriteListener {
     std::function<void()> fn;
 };
 
+QMutex g_rewriteMutex;
+
 QList<RewriteListener> &rewriteListeners()
 {
     static QList<RewriteListener> list;
@@ -248,13 +252,23 @@ QList<RewriteListener> &rewriteListeners()
 
 void notifyRewritten()
 {
-    QList<RewriteListener> &list = rewriteListeners();
-    list.removeIf([](const RewriteListener &l) { return l.context.isNull(); });
-    // A copy: a listener may add another.
-    const QList<RewriteListener> now = list;
-    for (const RewriteListener &l : now)
-        if (l.context)
+    QList<RewriteListener> now;
+    {
+        const QMutexLocker lock(&g_rewriteMutex);
+        QList<RewriteListener> &list = rewriteListeners();
+        list.removeIf([](const RewriteListener &l) { return l.context.isNull(); });
+        now = list; // a copy: a listener may add another
+    }
+    for (const RewriteListener &l : now) {
+        QObject *context = l.context.data();
+        if (!context)
+            continue;
+        // Listeners are windows: a write on a worker's connection reaches them on their own thread.
+        if (context->thread() == QThread::currentThread())
             l.fn();
+        else
+            QMetaObject::invokeMethod(context, l.fn, Qt::QueuedConnection);
+    }
 }
 
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
@@ -731,6 +745,7 @@ void EventStore::DoMyEvent(const ReminderEvent &r)
 
 void EventStore::onRemindersRewritten(QObject *context, std::function<void()> fn)
 {
+    const QMutexLocker lock(&g_rewriteMutex);
     rewriteListeners().append({context, std::move(fn)});
 }
 

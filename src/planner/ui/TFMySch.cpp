@@ -185,7 +185,8 @@ TFMySch::TFMySch(QWidget *parent)
     }
 
     m_alarmClock = new AlarmClock(this);
-    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::alarmDue);
+    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::takeAlert);
+    connect(m_alarmClock, &AlarmClock::checked, this, &TFMySch::showAlerts);
     // Rewritten reminders replace the events the list holds copies of: the due ones come back at the next check.
     EventStore::onRemindersRewritten(this, [this] {
         m_notices.clear();
@@ -231,17 +232,33 @@ bool TFMySch::noticesHeldBack() const
 
 void TFMySch::alarmDue(const PlannerEvent &event)
 {
+    takeAlert(event);
+    showAlerts();
+}
+
+void TFMySch::takeAlert(const PlannerEvent &event)
+{
     // Held back, the event stays due: the alarm clock hands it again at its next check, a minute later.
     if (noticesHeldBack())
         return;
+    // Marked displayed until the window lists it, so that nothing hands it twice meanwhile.
     m_alarmClock->setDisplayed(event.id, true);
     m_notices.add(event);
+    m_alertsTaken.append(event.id);
+}
+
+void TFMySch::showAlerts()
+{
+    if (m_alertsTaken.isEmpty())
+        return;
     if (!m_noticeWin) {
         m_noticeWin = new TFNoticeWin(&m_notices);
         connect(m_noticeWin, &TFNoticeWin::eventsChanged, this, &TFMySch::reload);
     }
     m_noticeWin->fill();
-    m_alarmClock->setDisplayed(event.id, false);
+    for (qint64 id : std::as_const(m_alertsTaken))
+        m_alarmClock->setDisplayed(id, false);
+    m_alertsTaken.clear();
 }
 
 void TFMySch::closeEvent(QCloseEvent *event)

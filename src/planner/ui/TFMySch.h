@@ -76,6 +76,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One alert of a check: the event joins the notice list; showAlerts lists the list once the check is done,
+    // so that many reminders due at once fill the window once, not once each.
+    void takeAlert(const PlannerEvent &event);
+    void showAlerts();
     void setMode(Mode mode);
     void refresh();
     void createEvent(const QDateTime &start, const QDateTime &end, bool allDay);
@@ -91,4 +95,5 @@ private:
     AlarmClock *m_alarmClock = nullptr;
     NoticeList m_notices;
     QPointer<TFNoticeWin> m_noticeWin;
+    QList<qint64> m_alertsTaken; // alerted since the window was last filled
 };
