@@ -378,8 +378,9 @@ void tst_TFNoticeWin::heldBack()
     QVERIFY(!alert(Morning));
     QVERIFY(m_planner->notices().isEmpty());
 
-    // Gone, the next minute's check shows what is due.
-    login.reset();
+    // Gone, the next minute's check shows what is due. The log-in dialog lives on hidden for the whole run.
+    if (login)
+        login->hide();
     suppressor.reset();
     if (by == "hold")
         ReminderHold::release();
