@@ -67,6 +67,15 @@ private slots:
         m_home.reset();
     }
 
+    // A special reminder opens its customer on the special-reminder page, whichever page was used last.
+    void opensAtTheAskedPage()
+    {
+        TFEditPerson w({{"customId", m_customer}, {"page", 1}});
+        QCOMPARE(w.lowerPages()->currentIndex(), 1);
+        TFEditPerson plain({{"customId", m_customer}});
+        QCOMPARE(plain.lowerPages()->currentIndex(), 0);
+    }
+
     void notePages_data()
     {
         QTest::addColumn<int>("page");

@@ -32,8 +32,12 @@ void registerCustomersWindows()
                         [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
     WindowRegistry::add(QStringLiteral("TFEditHis"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFEditHis(args, parent); });
-    WindowRegistry::add(QStringLiteral("TFCustomHistory"),
-                        [](QWidget *parent, const QVariantMap &) { return new TFCustomHistory(parent); });
+    WindowRegistry::add(QStringLiteral("TFCustomHistory"), [](QWidget *parent, const QVariantMap &args) {
+        auto *w = new TFCustomHistory(parent);
+        if (args.contains(QStringLiteral("customId")))
+            w->selectCustomer(args.value(QStringLiteral("customId")).toLongLong());
+        return w;
+    });
     WindowRegistry::add(QStringLiteral("TFSearchHistory"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFSearchHistory(args, parent); });
 }

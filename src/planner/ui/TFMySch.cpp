@@ -1,18 +1,21 @@
 #include "planner/ui/TFMySch.h"
 
+#include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/LunarCalendar.h"
+#include "common/NoticeSuppressor.h"
 #include "common/Prompt.h"
 #include "data/DbError.h"
 #include "planner/AlarmClock.h"
 #include "planner/EventStore.h"
 #include "planner/PlannerLayout.h"
-#include "planner/ui/PlannerAlarmWindow.h"
 #include "planner/ui/PlannerEventDialog.h"
 #include "planner/ui/PlannerMonthView.h"
 #include "planner/ui/PlannerStyle.h"
 #include "planner/ui/PlannerTimeView.h"
+#include "planner/ui/TFNoticeWin.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString lunarText(const QDate &date)
@@ -181,10 +185,19 @@ TFMySch::TFMySch(QWidget *parent)
     }
 
     m_alarmClock = new AlarmClock(this);
-    m_alarmWindow = new PlannerAlarmWindow(m_alarmClock, this);
-    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::alarmDue);
-    connect(this, &TFMySch::alarmDue, m_alarmWindow, &PlannerAlarmWindow::addDue);
-    connect(m_alarmWindow, &PlannerAlarmWindow::eventsChanged, this, &TFMySch::reload);
+    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::takeAlert);
+    connect(m_alarmClock, &AlarmClock::checked, this, &TFMySch::showAlerts);
+    // Rewritten reminders replace the events the list holds copies of: the due ones come back at the next check.
+    EventStore::onRemindersRewritten(this, [this] {
+        m_notices.clear();
+        if (m_noticeWin)
+            m_noticeWin->relist();
+    });
+    // Another window of the program opens: the notices step aside, minimised.
+    WindowRegistry::onOpened(this, [this](const QString &, QWidget *window) {
+        if (m_noticeWin && window != m_noticeWin)
+            m_noticeWin->rebuildMinimized();
+    });
     m_alarmClock->start();
 
     resize(1000, 680);
@@ -192,7 +205,61 @@ TFMySch::TFMySch(QWidget *parent)
     m_timeView->scrollToTime(QTime(7, 0));
 }
 
-TFMySch::~TFMySch() = default;
+// The notices window is a top-level window of its own; it goes with the list it shows.
+TFMySch::~TFMySch()
+{
+    delete m_noticeWin;
+}
+
+TFNoticeWin *TFMySch::noticeWindow() const
+{
+    return m_noticeWin;
+}
+
+bool TFMySch::noticesHeldBack() const
+{
+    if (NoticeSuppressor::active())
+        return true;
+    const QWidget *active = QApplication::activeWindow();
+    if (active == this || qobject_cast<const PlannerEventDialog *>(active))
+        return true;
+    // The log-in dialog lives for the whole run; only while it shows (at start or locked) is it in the way.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+        return w->isVisible() && w->windowTitle() == QStringLiteral("系统登录");
+    });
+}
+
+void TFMySch::alarmDue(const PlannerEvent &event)
+{
+    takeAlert(event);
+    showAlerts();
+}
+
+void TFMySch::takeAlert(const PlannerEvent &event)
+{
+    // Held back, the event stays due: the alarm clock hands it again at its next check, a minute later.
+    if (noticesHeldBack())
+        return;
+    // Marked displayed until the window lists it, so that nothing hands it twice meanwhile.
+    m_alarmClock->setDisplayed(event.id, true);
+    m_notices.add(event);
+    m_alertsTaken.append(event.id);
+}
+
+void TFMySch::showAlerts()
+{
+    if (m_alertsTaken.isEmpty())
+        return;
+    if (!m_noticeWin) {
+        m_noticeWin = new TFNoticeWin(&m_notices);
+        connect(m_noticeWin, &TFNoticeWin::eventsChanged, this, &TFMySch::reload);
+    }
+    m_noticeWin->fill();
+    for (qint64 id : std::as_const(m_alertsTaken))
+        m_alarmClock->setDisplayed(id, false);
+    m_alertsTaken.clear();
+}
 
 void TFMySch::closeEvent(QCloseEvent *event)
 {
@@ -397,7 +464,9 @@ void TFMySch::deleteOccurrence(const PlannerOccurrence &occurrence)
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("无法删除数据信息。\r\n") + e.message());
     }
-    m_alarmClock->setDisplayed(occurrence.event.id, false);
+    m_notices.remove(occurrence.event.id);
+    if (m_noticeWin)
+        m_noticeWin->relist();
     reload();
 }
 
