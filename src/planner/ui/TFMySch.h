@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AlarmClock;
+class LunarInfoPanel;
 class PlannerAlarmWindow;
 class PlannerMonthView;
 class PlannerTimeView;
@@ -46,7 +47,9 @@ public:
     QCheckBox *chkWeekend = nullptr;
     QLabel *lblRange = nullptr;
     QCalendarWidget *calNav = nullptr;
-    QLabel *lblLunar = nullptr;
+    QLabel *lblLunar = nullptr; // the lunar date line of lunarPanel
+    LunarInfoPanel *lunarPanel = nullptr;
+    QPushButton *btnCnCal = nullptr;
 
 signals:
     // An event's alarm went off; the alarm window listens, a notices window may take its place.
@@ -59,6 +62,7 @@ public slots:
     void btnMonthClick();
     void btnPrevClick();
     void btnNextClick();
+    void btnCnCalClick();
     // Shows the date in the current view.
     void setDate(const QDate &date);
     // Reads the shown range from the store again.
