@@ -12,6 +12,7 @@
 #include "customers/CustomerRepository.h"
 #include "data/Sql.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -315,7 +317,7 @@ private slots:
                 QCOMPARE(f.windowTitle(), QString("请选择文件"));
                 QVERIFY(f.nameFilters().contains("所有文件 (*)"));
                 f.selectFile(attached);
-                f.accept();
+                QMetaObject::invokeMethod(&f, "accept"); // what the dialog's own button does
             });
             d.button("BB_browse")->click();
             QCOMPARE(d.fileEdit()->text(), attached);
