@@ -1,5 +1,7 @@
 #include "planner/ui/TFMySch.h"
 
+#include "app/ui/LunarInfoPanel.h"
+#include "app/ui/TFCnCal.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/LunarCalendar.h"
@@ -29,17 +31,6 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-QString lunarText(const QDate &date)
-{
-    const LunarDate lunar = LunarCalendar::fromSolar(date);
-    const QString solar = PlannerStyle::oneDayLabel(date);
-    if (!lunar.isValid())
-        return solar;
-    return solar + QStringLiteral("\n农历 ") + LunarCalendar::inWords(lunar);
-}
-} // namespace
 
 TFMySch::TFMySch(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -114,16 +105,17 @@ TFMySch::TFMySch(QWidget *parent)
     auto *navLayout = new QVBoxLayout(navBox);
     navLayout->addWidget(calNav);
 
-    // The lunar calendar's place; for now the chosen day's lunar date.
+    // What the lunar calendar says about the chosen day; the button opens the whole calendar on it.
     auto *lunarBox = new QGroupBox(QStringLiteral("万年历"), this);
     lunarBox->setObjectName(QStringLiteral("grpLunar"));
-    lblLunar = new QLabel(lunarBox);
-    lblLunar->setObjectName(QStringLiteral("lblLunar"));
-    lblLunar->setAlignment(Qt::AlignCenter);
-    lblLunar->setWordWrap(true);
+    lunarPanel = new LunarInfoPanel(lunarBox);
+    lblLunar = lunarPanel->lunarLabel();
+    btnCnCal = new QPushButton(QStringLiteral("打开万年历..."), lunarBox);
+    btnCnCal->setObjectName(QStringLiteral("btnCnCal"));
     auto *lunarLayout = new QVBoxLayout(lunarBox);
-    lunarLayout->addWidget(lblLunar);
+    lunarLayout->addWidget(lunarPanel);
     lunarLayout->addStretch();
+    lunarLayout->addWidget(btnCnCal, 0, Qt::AlignRight);
 
     auto *left = new QVBoxLayout;
     left->addWidget(navBox);
@@ -161,6 +153,7 @@ TFMySch::TFMySch(QWidget *parent)
             refresh();
     });
     connect(calNav, &QCalendarWidget::selectionChanged, this, [this] { setDate(calNav->selectedDate()); });
+    connect(btnCnCal, &QPushButton::clicked, this, &TFMySch::btnCnCalClick);
 
     connect(m_timeView, &PlannerTimeView::createRequested, this, &TFMySch::createEvent);
     connect(m_monthView, &PlannerMonthView::createRequested, this, &TFMySch::createEvent);
@@ -325,7 +318,7 @@ void TFMySch::refresh()
         const QSignalBlocker block(calNav);
         calNav->setSelectedDate(m_date);
     }
-    lblLunar->setText(lunarText(m_date));
+    lunarPanel->setDate(m_date);
     reload();
 }
 
@@ -356,6 +349,14 @@ void TFMySch::reload()
         Prompt::error(QStringLiteral("无法读取日程数据。\r\n") + e.message());
     }
     m_timeView->setOccurrences(occurrences);
+}
+
+void TFMySch::btnCnCalClick()
+{
+    // Picking a day there shows it here; closing the calendar leaves the planner where it was.
+    TFCnCal calendar({{QStringLiteral("date"), m_date}, {QStringLiteral("pick"), true}}, this);
+    if (calendar.exec() == QDialog::Accepted)
+        setDate(calendar.pickedDate());
 }
 
 void TFMySch::btnTodayClick()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AlarmClock;
+class LunarInfoPanel;
 class TFNoticeWin;
 class PlannerMonthView;
 class PlannerTimeView;
@@ -54,7 +55,9 @@ public:
     QCheckBox *chkWeekend = nullptr;
     QLabel *lblRange = nullptr;
     QCalendarWidget *calNav = nullptr;
-    QLabel *lblLunar = nullptr;
+    QLabel *lblLunar = nullptr; // the lunar date line of lunarPanel
+    LunarInfoPanel *lunarPanel = nullptr;
+    QPushButton *btnCnCal = nullptr;
 
 public slots:
     // An event's alarm went off (again: a pending one comes every minute): it joins the notice list and the
@@ -66,6 +69,7 @@ public slots:
     void btnMonthClick();
     void btnPrevClick();
     void btnNextClick();
+    void btnCnCalClick();
     // Shows the date in the current view.
     void setDate(const QDate &date);
     // Reads the shown range from the store again.
