@@ -175,6 +175,18 @@ bool isValid(int year, int month, int day, bool leap)
     return toSolar(year, month, day, leap).isValid();
 }
 
+QDate typedToSolar(int year, int month, int day, bool leap, QString *warning)
+{
+    const QDate solar = toSolar(year, month, day, leap);
+    if (!solar.isValid() && warning)
+        *warning = QStringLiteral("该日期不是个合法的农历日期：%1-%2%3-%4")
+                       .arg(year)
+                       .arg(leap ? QStringLiteral("闰") : QString())
+                       .arg(month)
+                       .arg(day);
+    return solar;
+}
+
 QString monthName(int month, bool leap)
 {
     if (month < 1 || month > 12)

@@ -30,6 +30,11 @@ inline QDate toSolar(const LunarDate &d)
 }
 bool isValid(int year, int month, int day, bool leap = false);
 
+// The solar date of a lunar date typed into a window's year, month and day boxes. Invalid when there is no
+// such day; warning then gets what the window shows: "该日期不是个合法的农历日期：" and the typed date as
+// year-month-day ("2023-1-30", a leap month as "2023-闰2-30").
+QDate typedToSolar(int year, int month, int day, bool leap = false, QString *warning = nullptr);
+
 // The leap month of a lunar year (0 when it has none; -1 outside the table).
 int leapMonth(int year);
 // 29 or 30; 0 when the year has no such month.

@@ -37,6 +37,7 @@ void AlarmClock::check()
     for (const PlannerEvent &event : pending)
         if (!m_displayed.contains(event.id))
             emit due(event);
+    emit checked();
 }
 
 void AlarmClock::setDisplayed(qint64 eventId, bool displayed)

@@ -24,6 +24,8 @@ public:
 
 signals:
     void due(const PlannerEvent &event);
+    // A check handed out everything due (or found nothing): what was handed can be shown in one go.
+    void checked();
 
 private:
     void scheduleNext();

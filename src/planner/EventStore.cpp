@@ -11,7 +11,10 @@
 #include "planner/WallTime.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QPointer>
 #include <QSqlError>
+#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -235,6 +238,40 @@ private:
     QSqlQuery m_query;
     QString m_sql;
 };
+
+struct RewriteListener {
+    QPointer<QObject> context;
+    std::function<void()> fn;
+};
+
+QMutex g_rewriteMutex;
+
+QList<RewriteListener> &rewriteListeners()
+{
+    static QList<RewriteListener> list;
+    return list;
+}
+
+void notifyRewritten()
+{
+    QList<RewriteListener> now;
+    {
+        const QMutexLocker lock(&g_rewriteMutex);
+        QList<RewriteListener> &list = rewriteListeners();
+        list.removeIf([](const RewriteListener &l) { return l.context.isNull(); });
+        now = list; // a copy: a listener may add another
+    }
+    for (const RewriteListener &l : now) {
+        QObject *context = l.context.data();
+        if (!context)
+            continue;
+        // Listeners are windows: a write on a worker's connection reaches them on their own thread.
+        if (context->thread() == QThread::currentThread())
+            l.fn();
+        else
+            QMetaObject::invokeMethod(context, l.fn, Qt::QueuedConnection);
+    }
+}
 
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
@@ -741,6 +778,13 @@ void EventStore::DoMyEvent(const ReminderEvent &r)
         add(e);
     }
     tx.commit();
+    notifyRewritten();
+}
+
+void EventStore::onRemindersRewritten(QObject *context, std::function<void()> fn)
+{
+    const QMutexLocker lock(&g_rewriteMutex);
+    rewriteListeners().append({context, std::move(fn)});
 }
 
 void EventStore::removeCustomerReminders(const QList<qint64> &customIds)
@@ -756,4 +800,5 @@ void EventStore::removeCustomerReminders(const QList<qint64> &customIds)
                  keys);
     }
     tx.commit();
+    notifyRewritten();
 }

@@ -4,7 +4,10 @@
 #include "planner/PlannerEvent.h"
 
 #include <QList>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The one owner of Events, Resources and RecordIDS. Every event of the program, the planner's own and the
 // reminders of customers, follow-ups and notices, is written through here. Works on the "Admin" resource.
@@ -51,4 +54,7 @@ public:
     // ReminderSink: deletes the record's reminder events and, when asked, writes the new one.
     void DoMyEvent(const ReminderEvent &event) override;
     void removeCustomerReminders(const QList<qint64> &customIds) override;
+    // Runs fn after every DoMyEvent for as long as context lives: the planner window empties its notice list,
+    // whose copies may be of the events just replaced.
+    static void onRemindersRewritten(QObject *context, std::function<void()> fn);
 };

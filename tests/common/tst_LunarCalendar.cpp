@@ -72,6 +72,8 @@ private slots:
     void conversions();
     void notADate_data();
     void notADate();
+    void typedDates_data();
+    void typedDates();
     void names();
     void stemBranch_data();
     void stemBranch();
@@ -186,6 +188,40 @@ void TestLunarCalendar::notADate()
     QVERIFY(!LunarCalendar::fromSolar(QDate(1900, 12, 31)).isValid());
     QVERIFY(!LunarCalendar::fromSolar(QDate(2100, 1, 1)).isValid());
     QVERIFY(!LunarCalendar::fromSolar(QDate()).isValid());
+}
+
+void TestLunarCalendar::typedDates_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<bool>("leap");
+    QTest::addColumn<QDate>("solar");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("new year") << 2023 << 1 << 1 << false << QDate(2023, 1, 22) << QString();
+    QTest::newRow("30th of a 30-day month") << 2023 << 2 << 30 << false << QDate(2023, 3, 21) << QString();
+    QTest::newRow("the leap month") << 2023 << 2 << 1 << true << QDate(2023, 3, 22) << QString();
+    QTest::newRow("30th of a 29-day month")
+        << 2023 << 1 << 30 << false << QDate() << QStringLiteral("该日期不是个合法的农历日期：2023-1-30");
+    QTest::newRow("leap month the year lacks")
+        << 2024 << 2 << 1 << true << QDate() << QStringLiteral("该日期不是个合法的农历日期：2024-闰2-1");
+    QTest::newRow("past the range") << 2099 << 11 << 21 << false << QDate()
+                                    << QStringLiteral("该日期不是个合法的农历日期：2099-11-21");
+}
+
+void TestLunarCalendar::typedDates()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(bool, leap);
+    QFETCH(QDate, solar);
+    QFETCH(QString, warning);
+    QString said = QStringLiteral("untouched");
+    QCOMPARE(LunarCalendar::typedToSolar(year, month, day, leap, &said), solar);
+    QCOMPARE(said, warning.isEmpty() ? QStringLiteral("untouched") : warning);
+    QCOMPARE(LunarCalendar::typedToSolar(year, month, day, leap), solar);
 }
 
 void TestLunarCalendar::names()

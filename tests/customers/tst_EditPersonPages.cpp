@@ -1,8 +1,9 @@
 #include "OnDialog.h"
-#include "customers/ui/CustomerNoteDialog.h"
 #include "customers/ui/MyFieldSetupDialog.h"
 #include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
+#include "customers/ui/TFEditSNotice.h"
+#include "customers/ui/TFEditSRemark.h"
 
 #include "TestHome.h"
 #include "app/Session.h"
@@ -67,6 +68,15 @@ private slots:
         m_home.reset();
     }
 
+    // A special reminder opens its customer on the special-reminder page, whichever page was used last.
+    void opensAtTheAskedPage()
+    {
+        TFEditPerson w({{"customId", m_customer}, {"page", 1}});
+        QCOMPARE(w.lowerPages()->currentIndex(), 1);
+        TFEditPerson plain({{"customId", m_customer}});
+        QCOMPARE(plain.lowerPages()->currentIndex(), 0);
+    }
+
     void notePages_data()
     {
         QTest::addColumn<int>("page");
@@ -87,8 +97,7 @@ private slots:
         TFEditPerson w({{"customId", m_customer}});
         QTableWidget *t = w.lowerTable(page);
         QVERIFY(w.lowerPages()->isEnabled());
-        // Add: a bad date saves nothing and keeps the dialog; then a good one.
-        // Follow-ups have their own editor; notices and memos the note dialog.
+        // Add: a bad date saves nothing and keeps the dialog; then a good one. Each page has its own editor.
         if (page == 0)
             onDialog<TFEditHis>([](TFEditHis &d) {
                 d.recTimeEdit()->setText("2024-13-40");
@@ -98,13 +107,21 @@ private slots:
                 d.contentEdit()->setPlainText("内容\n第二行");
                 QVERIFY(d.BB_saveClick());
             });
-        else
-            onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
-                d.timeEdit()->setText("2024-13-40");
+        else if (page == 1)
+            onDialog<TFEditSNotice>([](TFEditSNotice &d) {
+                d.dateEdit()->setText("2024-13-40");
                 QVERIFY(!d.BB_saveClick());
-                d.timeEdit()->setText("2024-5-6");
-                if (!d.nextTimeEdit()->isHidden()) // a notice needs the day to remind of
-                    d.nextTimeEdit()->setText("2024-6-1");
+                d.dateEdit()->setText("2024-5-6");
+                d.typeBox()->setCurrentText("只提醒一次");
+                d.subjectEdit()->setText("第一条 '%_");
+                d.contentEdit()->setPlainText("内容\n第二行");
+                QVERIFY(d.BB_saveClick());
+            });
+        else
+            onDialog<TFEditSRemark>([](TFEditSRemark &d) {
+                d.dateEdit()->setText("2024-13-40");
+                QVERIFY(!d.BB_saveClick());
+                d.dateEdit()->setText("2024-5-6");
                 d.subjectEdit()->setText("第一条 '%_");
                 d.contentEdit()->setPlainText("内容\n第二行");
                 QVERIFY(d.BB_saveClick());
@@ -122,8 +139,14 @@ private slots:
                 d.subjectBox()->setCurrentText("改过");
                 QVERIFY(d.BB_saveClick());
             });
+        else if (page == 1)
+            onDialog<TFEditSNotice>([](TFEditSNotice &d) {
+                QCOMPARE(d.subjectEdit()->text(), QString("第一条 '%_"));
+                d.subjectEdit()->setText("改过");
+                QVERIFY(d.BB_saveClick());
+            });
         else
-            onDialog<CustomerNoteDialog>([](CustomerNoteDialog &d) {
+            onDialog<TFEditSRemark>([](TFEditSRemark &d) {
                 QCOMPARE(d.subjectEdit()->text(), QString("第一条 '%_"));
                 d.subjectEdit()->setText("改过");
                 QVERIFY(d.BB_saveClick());

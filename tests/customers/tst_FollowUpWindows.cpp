@@ -1,4 +1,5 @@
 #include "OnDialog.h"
+#include "customers/ui/CustomersWindows.h"
 #include "customers/ui/FollowUpGrid.h"
 #include "customers/ui/PickListDialog.h"
 #include "customers/ui/TFCustomHistory.h"
@@ -138,6 +139,23 @@ private slots:
         QCOMPARE(followUps(), qint64(0));
         QCOMPARE(w.historyGrid()->followUps()->rowCount(), 0);
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE UserField0 = '1'"), qint64(0));
+    }
+
+    // Opened for one customer (a follow-up reminder's customer): that customer's row and follow-ups.
+    void followUpWindowForOneCustomer()
+    {
+        const qint64 other = CustomerRepository::save({0, {{"nodeId", m_node}, {"CustomName", "李四"}}}).customId;
+        FollowUps::Note n;
+        n.customId = other;
+        n.subject = "李四的";
+        FollowUps::save(n);
+        registerCustomersWindows();
+        std::unique_ptr<QWidget> opened(WindowRegistry::create("TFCustomHistory", {{"customId", other}}));
+        auto *w = qobject_cast<TFCustomHistory *>(opened.get());
+        QVERIFY(w);
+        QCOMPARE(w->currentCustomer(), other);
+        QCOMPARE(w->historyGrid()->followUps()->rowCount(), 1);
+        QCOMPARE(w->historyGrid()->followUps()->value(0, "recSubject").toString(), QString("李四的"));
     }
 
     void followUpWindowCommands()

@@ -46,6 +46,33 @@ private Q_SLOTS:
         QCOMPARE(early.out, QString());
     }
 
+    // tangyue-cli reminders: the notices window's rows at a time, with the window's own texts.
+    void listsTheNoticesAtATime()
+    {
+        TestHome home;
+        PlannerEvent birthday;
+        birthday.start = QDateTime(QDate(2024, 3, 10), QTime(0, 0, 1));
+        birthday.end = QDateTime(QDate(2024, 3, 10), QTime(0, 0, 30));
+        birthday.allDay = true;
+        birthday.description = "张三:生日快乐[公历1980-3-10]";
+        birthday.repeatCode = PlannerEvent::YearlyDate;
+        birthday.repeatRangeEnd = QDateTime(QDate(2054, 12, 30), QTime(0, 0));
+        birthday.userFields[0] = "2";
+        birthday.userFields[1] = "12";
+        EventStore::add(birthday);
+        addEvent("2024-03-10 10:00", "回访 O'Brien\n带报价单");
+        addEvent("2024-03-10 13:00", "还没到");
+        Db::closeConnection();
+
+        const CliResult r = runCliIn(home.path(), {"reminders", "--at", "2024-03-10 09:50"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("张三:生日快乐[公历1980-3-10]\t[今日寿星]\n"
+                                       "回访 O'Brien 带报价单\t距现在还有 10 分钟\n"));
+        const CliResult dayBefore = runCliIn(home.path(), {"reminders", "--at", "2024-03-09 23:50"});
+        QCOMPARE(dayBefore.exitCode, 0);
+        QCOMPARE(dayBefore.out, QStringLiteral("张三:生日快乐[公历1980-3-10]\t[明日寿星]\n"));
+    }
+
     void badInputChangesNothing_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -56,6 +83,11 @@ private Q_SLOTS:
         QTest::newRow("no such day") << QStringList{"events", "due", "--at", "2024-02-30 10:00"};
         QTest::newRow("no time") << QStringList{"events", "due", "--at", "2024-03-10"};
         QTest::newRow("other option") << QStringList{"events", "due", "--from", "2024-03-10 10:00"};
+        QTest::newRow("reminders --at without a time") << QStringList{"reminders", "--at"};
+        QTest::newRow("reminders not a date") << QStringList{"reminders", "--at", "明天"};
+        QTest::newRow("reminders no such day") << QStringList{"reminders", "--at", "2024-02-30 10:00"};
+        QTest::newRow("reminders other option") << QStringList{"reminders", "--from", "2024-03-10 10:00"};
+        QTest::newRow("reminders extra word") << QStringList{"reminders", "due"};
     }
 
     void badInputChangesNothing()

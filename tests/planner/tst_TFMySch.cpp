@@ -3,11 +3,11 @@
 #include "TestHome.h"
 #include "planner/AlarmClock.h"
 #include "planner/EventStore.h"
-#include "planner/ui/PlannerAlarmWindow.h"
 #include "planner/ui/PlannerEventDialog.h"
 #include "planner/ui/PlannerMonthView.h"
 #include "planner/ui/PlannerTimeView.h"
 #include "planner/ui/TFMySch.h"
+#include "planner/ui/TFNoticeWin.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -161,41 +161,56 @@ void tst_TFMySch::createMoveAndAlarm()
     QTRY_COMPARE_WITH_TIMEOUT(EventStore::find(id)->end, at(8, 15, 30), 10000);
     QCOMPARE(EventStore::find(id)->start, at(8, 14));
 
-    // The alarm: 20 minutes ahead of Friday 14:00.
-    PlannerAlarmWindow *alarms = w->alarmWindow();
-    m_clock->setNow(at(8, 13, 39));
-    w->alarmClock()->check();
-    QVERIFY(!alarms->isVisible());
-    QVERIFY(alarms->listedIds().isEmpty());
+    // The alarm: 20 minutes ahead of Friday 14:00. Not while the user works in the planner.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     m_clock->setNow(at(8, 13, 40));
     w->alarmClock()->check();
+    QVERIFY(!w->noticeWindow());
+    w->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() != w, 10000);
+    m_clock->setNow(at(8, 13, 39));
+    w->alarmClock()->check();
+    QVERIFY(!w->noticeWindow());
+    m_clock->setNow(at(8, 13, 40));
+    w->alarmClock()->check();
+    TFNoticeWin *alarms = w->noticeWindow();
+    QVERIFY(alarms);
     QTRY_VERIFY_WITH_TIMEOUT(alarms->isVisible(), 10000);
-    QCOMPARE(alarms->listedIds(), QList<qint64>{id});
-    QCOMPARE(alarms->list()->topLevelItem(0)->text(1), QStringLiteral("拜访王老板"));
-    QCOMPARE(alarms->list()->topLevelItem(0)->text(0), QStringLiteral("2024-3-8 14:00"));
+    QCOMPARE(w->notices().ids(), QList<qint64>{id});
+    QCOMPARE(alarms->grid()->item(0, TFNoticeWin::ColSubject)->text(), QStringLiteral("拜访王老板"));
+    QCOMPARE(alarms->grid()->item(0, TFNoticeWin::ColDue)->text(), QStringLiteral("距现在还有 20 分钟"));
+    QCOMPARE(alarms->startLabel()->text(), QStringLiteral("开始时间: 2024-3-8 14:00:00 星期五"));
     // Listed once, however many checks find it due.
     m_clock->setNow(at(8, 13, 41));
     w->alarmClock()->check();
-    QCOMPARE(alarms->list()->topLevelItemCount(), 1);
+    QCOMPARE(alarms->grid()->rowCount(), 1);
+    QCOMPARE(alarms->grid()->item(0, TFNoticeWin::ColDue)->text(), QStringLiteral("距现在还有 19 分钟"));
 
     // Put off for five minutes: gone from the list, back when they are over.
-    alarms->findChild<QPushButton *>(QStringLiteral("btnSnooze"))->click();
-    QVERIFY(alarms->listedIds().isEmpty());
+    alarms->pauseBox()->setCurrentIndex(alarms->pauseBox()->findText(QStringLiteral("5 分钟")));
+    alarms->button(QStringLiteral("BB_snooze"))->click();
+    QVERIFY(w->notices().isEmpty());
+    QVERIFY(!alarms->isVisible());
     QCOMPARE(EventStore::find(id)->snoozeTime, at(8, 13, 46));
     m_clock->setNow(at(8, 13, 45));
     w->alarmClock()->check();
-    QVERIFY(alarms->listedIds().isEmpty());
+    QVERIFY(w->notices().isEmpty());
     m_clock->setNow(at(8, 13, 46));
     w->alarmClock()->check();
-    QTRY_COMPARE_WITH_TIMEOUT(alarms->listedIds(), QList<qint64>{id}, 10000);
+    QCOMPARE(w->notices().ids(), QList<qint64>{id});
+    QTRY_VERIFY_WITH_TIMEOUT(alarms->isVisible(), 10000);
 
-    // Cleared: disarmed, and no check brings it back.
-    alarms->findChild<QPushButton *>(QStringLiteral("btnClear"))->click();
-    QVERIFY(alarms->listedIds().isEmpty());
+    // Cleared: disarmed, the window closes, and no check brings it back.
+    QPointer<TFNoticeWin> open(alarms);
+    alarms->button(QStringLiteral("BB_clear"))->click();
+    QVERIFY(w->notices().isEmpty());
     QVERIFY(!EventStore::find(id)->alarmSet);
+    QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), 10000);
     m_clock->setNow(at(8, 14, 5));
     w->alarmClock()->check();
-    QVERIFY(alarms->listedIds().isEmpty());
+    QVERIFY(w->notices().isEmpty());
+    QVERIFY(!w->noticeWindow());
     QVERIFY(m_home->prompt().texts().isEmpty());
 }
 
@@ -388,15 +403,18 @@ void tst_TFMySch::alarmWaitsForAMessageBox()
 {
     const qint64 id = addEvent(QStringLiteral("送货"), at(6, 9), at(6, 10)); // alarm 15 minutes ahead
     TFMySch *w = openWindow();
+    w->hide(); // the user is elsewhere
     m_clock->setNow(at(6, 8, 50));
     ReminderHold::acquire(); // as while a message box is up
     w->alarmClock()->check();
-    QVERIFY(w->alarmWindow()->listedIds().isEmpty());
-    QVERIFY(!w->alarmWindow()->isVisible());
+    QVERIFY(w->notices().isEmpty());
+    QVERIFY(!w->noticeWindow());
     ReminderHold::release();
     m_clock->setNow(at(6, 8, 51));
     w->alarmClock()->check();
-    QTRY_COMPARE_WITH_TIMEOUT(w->alarmWindow()->listedIds(), QList<qint64>{id}, 10000);
+    QCOMPARE(w->notices().ids(), QList<qint64>{id});
+    QVERIFY(w->noticeWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(w->noticeWindow()->isVisible(), 10000);
 }
 
 void tst_TFMySch::showingRereadsTheStore()

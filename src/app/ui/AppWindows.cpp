@@ -1,6 +1,7 @@
 #include "app/ui/AppWindows.h"
 
 #include "app/ui/TFChangePass.h"
+#include "app/ui/TFCnCal.h"
 #include "app/ui/TFEditUserRight.h"
 #include "app/ui/TFManUserRight.h"
 #include "app/ui/TFabout.h"
@@ -15,6 +16,8 @@ void registerAppWindows()
     WindowRegistry::add(QStringLiteral("TFEditUserRight"), [](QWidget *parent, const QVariantMap &args) {
         return new TFEditUserRight(args.value(QStringLiteral("userId"), -1).toInt(), parent);
     });
+    WindowRegistry::add(QStringLiteral("TFCnCal"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFCnCal(args, parent); });
     WindowRegistry::add(QStringLiteral("TFabout"),
                         [](QWidget *parent, const QVariantMap &) { return new TFabout(parent); });
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 
 namespace WindowRegistry {
 namespace {
@@ -11,6 +12,25 @@ QHash<QString, Factory> &factories()
     return map;
 }
 Opener g_opener;
+
+struct Listener {
+    QPointer<QObject> context;
+    OpenedListener fn;
+};
+QList<Listener> &listeners()
+{
+    static QList<Listener> list;
+    return list;
+}
+
+void notifyOpened(const QString &name, QWidget *window)
+{
+    listeners().removeIf([](const Listener &l) { return l.context.isNull(); });
+    const QList<Listener> now = listeners(); // a listener may open or add windows itself
+    for (const Listener &l : now)
+        if (l.context)
+            l.fn(name, window);
+}
 } // namespace
 
 void add(const QString &name, Factory factory)
@@ -36,6 +56,7 @@ int open(const QString &name, const QVariantMap &args, QWidget *parent)
     QWidget *w = create(name, args, parent);
     if (!w)
         return -1;
+    notifyOpened(name, w);
     if (auto *dialog = qobject_cast<QDialog *>(w)) {
         const int result = dialog->exec();
         delete dialog;
@@ -46,6 +67,11 @@ int open(const QString &name, const QVariantMap &args, QWidget *parent)
     w->raise();
     w->activateWindow();
     return 0;
+}
+
+void onOpened(QObject *context, OpenedListener listener)
+{
+    listeners().append({context, std::move(listener)});
 }
 
 void setOpener(Opener opener)

@@ -23,6 +23,11 @@ int open(const QString &name, const QVariantMap &args = {}, QWidget *parent = nu
 // Builds the window without showing it (for windows that live on, such as the status windows).
 QWidget *create(const QString &name, const QVariantMap &args = {}, QWidget *parent = nullptr);
 
+// Told of every window open() builds, just before it shows or runs (the notices window steps aside).
+using OpenedListener = std::function<void(const QString &name, QWidget *window)>;
+// Listens for as long as context lives.
+void onOpened(QObject *context, OpenedListener listener);
+
 void setOpener(Opener opener); // an empty opener restores the normal one
 void clear();                  // tests
 

@@ -1,7 +1,8 @@
 #include "CustomerNotesPanel.h"
 
-#include "CustomerNoteDialog.h"
 #include "TFEditHis.h"
+#include "TFEditSNotice.h"
+#include "TFEditSRemark.h"
 
 #include "common/Dates.h"
 #include "common/Prompt.h"
@@ -171,14 +172,7 @@ void CustomerNotesPanel::addNote(int page)
 {
     if (!m_customId || page < FollowUps || page > Remarks)
         return;
-    if (page == FollowUps) {
-        TFEditHis editor({{QStringLiteral("customId"), m_customId}}, this);
-        if (editor.exec() == QDialog::Accepted)
-            emit notesChanged(page);
-        return;
-    }
-    CustomerNoteDialog dialog(m_customId, noteKindOf(page), this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (openEditor(page, {{QStringLiteral("customId"), m_customId}}) == QDialog::Accepted)
         emit notesChanged(page);
 }
 
@@ -188,28 +182,30 @@ void CustomerNotesPanel::editNote(int page)
     if (!m_customId || page < FollowUps || page > Remarks || t->currentRow() < 0)
         return;
     const qint64 noteId = t->item(t->currentRow(), 0)->data(Qt::UserRole).toLongLong();
-    if (page == FollowUps) {
-        // A follow-up deleted meanwhile only refreshes the list.
-        bool exists = false;
-        try {
-            exists = ::FollowUps::load(noteId).id != 0;
-        } catch (const DbError &e) {
-            Prompt::error(e.message());
-            return;
-        }
-        if (!exists) {
-            emit notesChanged(page);
-            return;
-        }
-        TFEditHis editor({{QStringLiteral("historyId"), noteId}}, this);
-        if (editor.exec() == QDialog::Accepted)
-            emit notesChanged(page);
+    // A note deleted meanwhile only refreshes the list.
+    bool exists = false;
+    try {
+        exists = ::FollowUps::load(noteId).id != 0;
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
         return;
     }
-    CustomerNoteDialog dialog(noteId, this);
-    // A note deleted meanwhile only refreshes the list.
-    if (!dialog.noteId() || dialog.exec() == QDialog::Accepted)
+    if (!exists || openEditor(page, {{QStringLiteral("historyId"), noteId}}) == QDialog::Accepted)
         emit notesChanged(page);
+}
+
+int CustomerNotesPanel::openEditor(int page, const QVariantMap &args)
+{
+    if (page == FollowUps) {
+        TFEditHis editor(args, this);
+        return editor.exec();
+    }
+    if (page == Notices) {
+        TFEditSNotice editor(args, this);
+        return editor.exec();
+    }
+    TFEditSRemark editor(args, this);
+    return editor.exec();
 }
 
 void CustomerNotesPanel::deleteNotes(int page)

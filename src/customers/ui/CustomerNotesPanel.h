@@ -39,6 +39,8 @@ signals:
     void contactRequested();
 
 private:
+    // Runs the editor of that page's notes; its dialog result.
+    int openEditor(int page, const QVariantMap &args);
     QWidget *notePage(QTableWidget *table, int page, const QList<QPair<QString, QString>> &commands);
 
     qint64 m_customId = 0;

@@ -3,6 +3,8 @@
 #include "TFCustomHistory.h"
 #include "TFEditHis.h"
 #include "TFEditPerson.h"
+#include "TFEditSNotice.h"
+#include "TFEditSRemark.h"
 #include "TFEditType.h"
 #include "TFManContact.h"
 #include "TFManPerson.h"
@@ -32,8 +34,16 @@ void registerCustomersWindows()
                         [](QWidget *parent, const QVariantMap &) { return new TFselectNode(parent); });
     WindowRegistry::add(QStringLiteral("TFEditHis"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFEditHis(args, parent); });
-    WindowRegistry::add(QStringLiteral("TFCustomHistory"),
-                        [](QWidget *parent, const QVariantMap &) { return new TFCustomHistory(parent); });
+    WindowRegistry::add(QStringLiteral("TFEditSNotice"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFEditSNotice(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFEditSRemark"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFEditSRemark(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFCustomHistory"), [](QWidget *parent, const QVariantMap &args) {
+        auto *w = new TFCustomHistory(parent);
+        if (args.contains(QStringLiteral("customId")))
+            w->selectCustomer(args.value(QStringLiteral("customId")).toLongLong());
+        return w;
+    });
     WindowRegistry::add(QStringLiteral("TFSearchHistory"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFSearchHistory(args, parent); });
 }

@@ -7,6 +7,8 @@
 //                   descendants, empty for all, "withoutReminder": true}.
 //   "TFManContact"  none; Accepted when the tree or the default category changed.
 //   "TFManType"     none.  "TFEditType" {"typeId": id} or none to add.
+//   "TFEditSNotice", "TFEditSRemark"  {"customId": id} adds a special notice / memo of that customer;
+//                   {"historyId": id} edits one. Accepted when something was saved.
 //   "TFSaveAsNode", "TFselectNode"  none; after Accepted the dialog's property "nodeId" holds the choice
 //                   (use WindowRegistry::create and exec to read it).
 void registerCustomersWindows();

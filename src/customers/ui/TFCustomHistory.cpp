@@ -158,6 +158,14 @@ void TFCustomHistory::showCustomer(qint64 customId)
     refreshHistory();
 }
 
+void TFCustomHistory::selectCustomer(qint64 customId)
+{
+    const int row = m_customerModel->rowOfKey(customId);
+    if (row >= 0)
+        m_customers->setCurrentRow(row);
+    showCustomer(customId);
+}
+
 void TFCustomHistory::refreshHistory()
 {
     m_history->reread();

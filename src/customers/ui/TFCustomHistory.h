@@ -24,6 +24,8 @@ public:
     void selectNode(qint64 nodeId);
     // Shows the follow-ups of that customer (0: none chosen).
     void showCustomer(qint64 customId);
+    // Puts the user on that customer's row (when the list holds it) and shows its follow-ups.
+    void selectCustomer(qint64 customId);
     qint64 currentCustomer() const;
 
 public slots:

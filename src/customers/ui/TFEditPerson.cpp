@@ -47,6 +47,10 @@ TFEditPerson::TFEditPerson(const QVariantMap &args, QWidget *parent)
     }
     if (args.contains(QStringLiteral("title")))
         setWindowTitle(args.value(QStringLiteral("title")).toString());
+    // Opened at one of the lower pages (a special reminder opens the special-reminder page).
+    const int page = args.value(QStringLiteral("page"), -1).toInt();
+    if (page >= 0 && page < m_notes->count())
+        m_notes->setCurrentIndex(page);
 }
 
 TFEditPerson::~TFEditPerson()

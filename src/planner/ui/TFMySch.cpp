@@ -1,18 +1,23 @@
 #include "planner/ui/TFMySch.h"
 
+#include "app/ui/LunarInfoPanel.h"
+#include "app/ui/TFCnCal.h"
+#include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/LunarCalendar.h"
+#include "common/NoticeSuppressor.h"
 #include "common/Prompt.h"
 #include "data/DbError.h"
 #include "planner/AlarmClock.h"
 #include "planner/EventStore.h"
 #include "planner/PlannerLayout.h"
-#include "planner/ui/PlannerAlarmWindow.h"
 #include "planner/ui/PlannerEventDialog.h"
 #include "planner/ui/PlannerMonthView.h"
 #include "planner/ui/PlannerStyle.h"
 #include "planner/ui/PlannerTimeView.h"
+#include "planner/ui/TFNoticeWin.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,17 +30,7 @@
 #include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
-
-namespace {
-QString lunarText(const QDate &date)
-{
-    const LunarDate lunar = LunarCalendar::fromSolar(date);
-    const QString solar = PlannerStyle::oneDayLabel(date);
-    if (!lunar.isValid())
-        return solar;
-    return solar + QStringLiteral("\n农历 ") + LunarCalendar::inWords(lunar);
-}
-} // namespace
+#include <algorithm>
 
 TFMySch::TFMySch(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -110,16 +105,17 @@ TFMySch::TFMySch(QWidget *parent)
     auto *navLayout = new QVBoxLayout(navBox);
     navLayout->addWidget(calNav);
 
-    // The lunar calendar's place; for now the chosen day's lunar date.
+    // What the lunar calendar says about the chosen day; the button opens the whole calendar on it.
     auto *lunarBox = new QGroupBox(QStringLiteral("万年历"), this);
     lunarBox->setObjectName(QStringLiteral("grpLunar"));
-    lblLunar = new QLabel(lunarBox);
-    lblLunar->setObjectName(QStringLiteral("lblLunar"));
-    lblLunar->setAlignment(Qt::AlignCenter);
-    lblLunar->setWordWrap(true);
+    lunarPanel = new LunarInfoPanel(lunarBox);
+    lblLunar = lunarPanel->lunarLabel();
+    btnCnCal = new QPushButton(QStringLiteral("打开万年历..."), lunarBox);
+    btnCnCal->setObjectName(QStringLiteral("btnCnCal"));
     auto *lunarLayout = new QVBoxLayout(lunarBox);
-    lunarLayout->addWidget(lblLunar);
+    lunarLayout->addWidget(lunarPanel);
     lunarLayout->addStretch();
+    lunarLayout->addWidget(btnCnCal, 0, Qt::AlignRight);
 
     auto *left = new QVBoxLayout;
     left->addWidget(navBox);
@@ -157,6 +153,7 @@ TFMySch::TFMySch(QWidget *parent)
             refresh();
     });
     connect(calNav, &QCalendarWidget::selectionChanged, this, [this] { setDate(calNav->selectedDate()); });
+    connect(btnCnCal, &QPushButton::clicked, this, &TFMySch::btnCnCalClick);
 
     connect(m_timeView, &PlannerTimeView::createRequested, this, &TFMySch::createEvent);
     connect(m_monthView, &PlannerMonthView::createRequested, this, &TFMySch::createEvent);
@@ -181,10 +178,19 @@ TFMySch::TFMySch(QWidget *parent)
     }
 
     m_alarmClock = new AlarmClock(this);
-    m_alarmWindow = new PlannerAlarmWindow(m_alarmClock, this);
-    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::alarmDue);
-    connect(this, &TFMySch::alarmDue, m_alarmWindow, &PlannerAlarmWindow::addDue);
-    connect(m_alarmWindow, &PlannerAlarmWindow::eventsChanged, this, &TFMySch::reload);
+    connect(m_alarmClock, &AlarmClock::due, this, &TFMySch::takeAlert);
+    connect(m_alarmClock, &AlarmClock::checked, this, &TFMySch::showAlerts);
+    // Rewritten reminders replace the events the list holds copies of: the due ones come back at the next check.
+    EventStore::onRemindersRewritten(this, [this] {
+        m_notices.clear();
+        if (m_noticeWin)
+            m_noticeWin->relist();
+    });
+    // Another window of the program opens: the notices step aside, minimised.
+    WindowRegistry::onOpened(this, [this](const QString &, QWidget *window) {
+        if (m_noticeWin && window != m_noticeWin)
+            m_noticeWin->rebuildMinimized();
+    });
     m_alarmClock->start();
 
     resize(1000, 680);
@@ -192,7 +198,61 @@ TFMySch::TFMySch(QWidget *parent)
     m_timeView->scrollToTime(QTime(7, 0));
 }
 
-TFMySch::~TFMySch() = default;
+// The notices window is a top-level window of its own; it goes with the list it shows.
+TFMySch::~TFMySch()
+{
+    delete m_noticeWin;
+}
+
+TFNoticeWin *TFMySch::noticeWindow() const
+{
+    return m_noticeWin;
+}
+
+bool TFMySch::noticesHeldBack() const
+{
+    if (NoticeSuppressor::active())
+        return true;
+    const QWidget *active = QApplication::activeWindow();
+    if (active == this || qobject_cast<const PlannerEventDialog *>(active))
+        return true;
+    // The log-in dialog lives for the whole run; only while it shows (at start or locked) is it in the way.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+        return w->isVisible() && w->windowTitle() == QStringLiteral("系统登录");
+    });
+}
+
+void TFMySch::alarmDue(const PlannerEvent &event)
+{
+    takeAlert(event);
+    showAlerts();
+}
+
+void TFMySch::takeAlert(const PlannerEvent &event)
+{
+    // Held back, the event stays due: the alarm clock hands it again at its next check, a minute later.
+    if (noticesHeldBack())
+        return;
+    // Marked displayed until the window lists it, so that nothing hands it twice meanwhile.
+    m_alarmClock->setDisplayed(event.id, true);
+    m_notices.add(event);
+    m_alertsTaken.append(event.id);
+}
+
+void TFMySch::showAlerts()
+{
+    if (m_alertsTaken.isEmpty())
+        return;
+    if (!m_noticeWin) {
+        m_noticeWin = new TFNoticeWin(&m_notices);
+        connect(m_noticeWin, &TFNoticeWin::eventsChanged, this, &TFMySch::reload);
+    }
+    m_noticeWin->fill();
+    for (qint64 id : std::as_const(m_alertsTaken))
+        m_alarmClock->setDisplayed(id, false);
+    m_alertsTaken.clear();
+}
 
 void TFMySch::closeEvent(QCloseEvent *event)
 {
@@ -258,7 +318,7 @@ void TFMySch::refresh()
         const QSignalBlocker block(calNav);
         calNav->setSelectedDate(m_date);
     }
-    lblLunar->setText(lunarText(m_date));
+    lunarPanel->setDate(m_date);
     reload();
 }
 
@@ -289,6 +349,14 @@ void TFMySch::reload()
         Prompt::error(QStringLiteral("无法读取日程数据。\r\n") + e.message());
     }
     m_timeView->setOccurrences(occurrences);
+}
+
+void TFMySch::btnCnCalClick()
+{
+    // Picking a day there shows it here; closing the calendar leaves the planner where it was.
+    TFCnCal calendar({{QStringLiteral("date"), m_date}, {QStringLiteral("pick"), true}}, this);
+    if (calendar.exec() == QDialog::Accepted)
+        setDate(calendar.pickedDate());
 }
 
 void TFMySch::btnTodayClick()
@@ -397,7 +465,9 @@ void TFMySch::deleteOccurrence(const PlannerOccurrence &occurrence)
     } catch (const DbError &e) {
         Prompt::error(QStringLiteral("无法删除数据信息。\r\n") + e.message());
     }
-    m_alarmClock->setDisplayed(occurrence.event.id, false);
+    m_notices.remove(occurrence.event.id);
+    if (m_noticeWin)
+        m_noticeWin->relist();
     reload();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "planner/NoticeList.h"
 #include "planner/PlannerEvent.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 class AlarmClock;
-class PlannerAlarmWindow;
+class LunarInfoPanel;
+class TFNoticeWin;
 class PlannerMonthView;
 class PlannerTimeView;
 class QCalendarWidget;
@@ -17,7 +20,8 @@ class QSlider;
 class QStackedWidget;
 
 // "日历", the planner: built once after log-in and kept until the program ends (the close box hides it).
-// Owns the alarm clock of the event store; due events go out through alarmDue.
+// Owns the alarm clock of the event store and the notice list of pending reminders, which the notices window
+// shows.
 class TFMySch : public QWidget
 {
     Q_OBJECT
@@ -32,7 +36,12 @@ public:
     // The days the current view shows.
     QList<QDate> shownDays() const;
     AlarmClock *alarmClock() const { return m_alarmClock; }
-    PlannerAlarmWindow *alarmWindow() const { return m_alarmWindow; }
+    NoticeList &notices() { return m_notices; }
+    // The notices window while it exists (built at an alert, destroyed when the user closes it).
+    TFNoticeWin *noticeWindow() const;
+    // Whether an alert is held back now: while notices are suppressed, while the user works in the planner or
+    // its event dialog, and while the log-in window is up.
+    bool noticesHeldBack() const;
     PlannerTimeView *timeView() const { return m_timeView; }
     PlannerMonthView *monthView() const { return m_monthView; }
 
@@ -46,19 +55,21 @@ public:
     QCheckBox *chkWeekend = nullptr;
     QLabel *lblRange = nullptr;
     QCalendarWidget *calNav = nullptr;
-    QLabel *lblLunar = nullptr;
-
-signals:
-    // An event's alarm went off; the alarm window listens, a notices window may take its place.
-    void alarmDue(const PlannerEvent &event);
+    QLabel *lblLunar = nullptr; // the lunar date line of lunarPanel
+    LunarInfoPanel *lunarPanel = nullptr;
+    QPushButton *btnCnCal = nullptr;
 
 public slots:
+    // An event's alarm went off (again: a pending one comes every minute): it joins the notice list and the
+    // notices window lists it.
+    void alarmDue(const PlannerEvent &event);
     void btnTodayClick();
     void btnDayClick();
     void btnWeekClick();
     void btnMonthClick();
     void btnPrevClick();
     void btnNextClick();
+    void btnCnCalClick();
     // Shows the date in the current view.
     void setDate(const QDate &date);
     // Reads the shown range from the store again.
@@ -69,6 +80,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One alert of a check: the event joins the notice list; showAlerts lists the list once the check is done,
+    // so that many reminders due at once fill the window once, not once each.
+    void takeAlert(const PlannerEvent &event);
+    void showAlerts();
     void setMode(Mode mode);
     void refresh();
     void createEvent(const QDateTime &start, const QDateTime &end, bool allDay);
@@ -82,5 +97,7 @@ private:
     PlannerTimeView *m_timeView = nullptr;
     PlannerMonthView *m_monthView = nullptr;
     AlarmClock *m_alarmClock = nullptr;
-    PlannerAlarmWindow *m_alarmWindow = nullptr;
+    NoticeList m_notices;
+    QPointer<TFNoticeWin> m_noticeWin;
+    QList<qint64> m_alertsTaken; // alerted since the window was last filled
 };
