@@ -6,6 +6,7 @@
 
 #include "TestHome.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -198,6 +199,21 @@ private slots:
         emit look.calendar()->activated(QDate(2024, 3, 1));
         QCOMPARE(look.result(), int(QDialog::Rejected));
         QVERIFY(!look.pickedDate().isValid());
+    }
+
+    // From the menu it opens beside the other windows and the caller goes on; picking waits for the answer.
+    void menuOpensModeless()
+    {
+        registerAppWindows();
+        QCOMPARE(WindowRegistry::open("TFCnCal", {{"date", QDate(2024, 2, 9)}}), 0);
+        TFCnCal *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TFCnCal *>(w); c && c->isVisible())
+                shown = c;
+        QVERIFY(shown);
+        QVERIFY(!shown->isModal());
+        QCOMPARE(shown->solarEdit()->text(), QString("2024-2-9"));
+        shown->close();
     }
 };
 

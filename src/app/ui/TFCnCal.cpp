@@ -26,6 +26,8 @@ TFCnCal::TFCnCal(const QVariantMap &args, QWidget *parent)
     setObjectName(QStringLiteral("TFCnCal"));
     setWindowTitle(QStringLiteral("万年历"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Looked up beside other work, it stays open; only picking a date waits for the answer.
+    setProperty("modeless", !m_pick);
     m_solar->setObjectName(QStringLiteral("DT_solar"));
     m_solar->setPlaceholderText(QStringLiteral("yyyy-m-d"));
     m_calendar->setObjectName(QStringLiteral("calMain"));

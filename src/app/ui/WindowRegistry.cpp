@@ -57,7 +57,8 @@ int open(const QString &name, const QVariantMap &args, QWidget *parent)
     if (!w)
         return -1;
     notifyOpened(name, w);
-    if (auto *dialog = qobject_cast<QDialog *>(w)) {
+    // A dialog that marks itself "modeless" (a tool window that also picks dates) is shown like any window.
+    if (auto *dialog = qobject_cast<QDialog *>(w); dialog && !dialog->property("modeless").toBool()) {
         const int result = dialog->exec();
         delete dialog;
         return result;

@@ -18,7 +18,8 @@ void add(const QString &name, Factory factory);
 bool has(const QString &name);
 
 // Opens the window. A QDialog runs modally and its result is returned (QDialog::Accepted when it saved
-// something); any other widget is shown and 0 returned. -1 when no such window is registered.
+// something), unless it has the property "modeless" set; any other widget is shown and 0 returned. -1 when no
+// such window is registered.
 int open(const QString &name, const QVariantMap &args = {}, QWidget *parent = nullptr);
 // Builds the window without showing it (for windows that live on, such as the status windows).
 QWidget *create(const QString &name, const QVariantMap &args = {}, QWidget *parent = nullptr);
