@@ -54,6 +54,10 @@ qint64 addNote(qint64 customId, FollowUps::Kind kind)
     n.kind = kind;
     n.recTime = Now;
     n.subject = QStringLiteral("回访");
+    if (kind == FollowUps::Kind::Notice) { // a notice needs its day and type
+        n.nextTime = Now.addDays(30);
+        n.whoDo = QStringLiteral("只提醒一次");
+    }
     return FollowUps::save(n);
 }
 

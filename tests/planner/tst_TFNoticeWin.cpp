@@ -123,9 +123,13 @@ void tst_TFNoticeWin::init()
     m_followUp = FollowUps::save(n);
     n.kind = FollowUps::Kind::Notice;
     n.subject = QStringLiteral("合同续签");
+    n.nextTime = QDateTime(Morning.date(), QTime(10, 0));
+    n.whoDo = QStringLiteral("只提醒一次");
     const qint64 notice = FollowUps::save(n);
     // The notice's record number is 李四's customer number: only its record tells whose it is.
     Sql::run("UPDATE S_CustomHistory SET CHistoryId = ? WHERE CHistoryId = ?", {m_li, notice});
+    Sql::run("UPDATE Events SET UserField1 = ? WHERE UserField0 = '4' AND UserField1 = ?",
+             {QString::number(m_li), QString::number(notice)});
     m_notice = m_li;
     writeReminder("4", m_notice, QStringLiteral("王五：合同续签"), QDateTime(Morning.date(), QTime(10, 0)));
     m_planner = new TFMySch; // not shown: the user works elsewhere
