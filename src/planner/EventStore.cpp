@@ -234,6 +234,44 @@ private:
     QString m_sql;
 };
 
+// One-off and yearly notices of a record replace each other; the other kinds only their own kind.
+bool isNotice(const ReminderEvent &r)
+{
+    return r.kind == QLatin1String("4") || r.kind == QLatin1String("5");
+}
+
+// A reminder whose end is not after its start is not created; the record's old one is gone all the same.
+bool createsEvent(const ReminderEvent &r)
+{
+    return r.create && r.start.isValid() && r.end > r.start;
+}
+
+// The event a reminder is stored as, or nothing when it only deletes. Throws DbError as add() does.
+std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r)
+{
+    if (!createsEvent(r))
+        return std::nullopt;
+    const bool yearly = r.kind == QLatin1String("2") || r.kind == QLatin1String("5");
+    PlannerEvent e;
+    e.start = r.start;
+    e.end = r.end;
+    e.description = r.title;
+    e.notes = r.note;
+    e.category = 0;
+    e.allDay = r.kind != QLatin1String("1") || (r.start.time().hour() == 0 && r.start.time().minute() == 0);
+    e.alarmSet = r.armed;
+    e.alarmAdvance = r.daysAhead > 0 ? r.daysAhead : 15;
+    e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
+    e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
+    if (yearly)
+        e.repeatRangeEnd = QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
+    e.userFields[0] = r.kind;
+    e.userFields[1] = QString::number(r.key);
+    e.userFields[4] = r.lunarText;
+    refuseBadTimes(e);
+    return e;
+}
+
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
     const qint64 ka = WallTime::key(a.start);
@@ -262,24 +300,27 @@ qint64 EventStore::connect()
     return admin.toLongLong();
 }
 
-qint64 EventStore::GetNextID(IdKind kind)
+qint64 EventStore::GetNextID(IdKind kind, int count)
 {
     // Inside the caller's transaction (or one of its own): the increment holds the write lock until the new
-    // row is stored, so two stations never take the same number.
+    // rows are stored, so two stations never take the same number.
+    count = qMax(count, 1);
     Transaction tx;
     ensureCounter();
     qint64 id = 0;
     if (kind == IdKind::Event) {
         Sql::run(QStringLiteral("UPDATE RecordIDS SET EventID = COALESCE(EventID, "
-                                "(SELECT COALESCE(MAX(RecordID), 0) FROM Events)) + 1"));
+                                "(SELECT COALESCE(MAX(RecordID), 0) FROM Events)) + ?"),
+                 {count});
         id = Sql::scalar(QStringLiteral("SELECT EventID FROM RecordIDS")).toLongLong();
     } else {
         Sql::run(QStringLiteral("UPDATE RecordIDS SET ResourceID = COALESCE(ResourceID, "
-                                "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources)) + 1"));
+                                "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources)) + ?"),
+                 {count});
         id = Sql::scalar(QStringLiteral("SELECT ResourceID FROM RecordIDS")).toLongLong();
     }
     tx.commit();
-    return id;
+    return id - count + 1;
 }
 
 QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
@@ -673,34 +714,44 @@ void EventStore::snooze(qint64 id, const QDateTime &until)
 
 void EventStore::DoMyEvent(const ReminderEvent &r)
 {
-    const QString key = QString::number(r.key);
-    const bool notice = r.kind == QLatin1String("4") || r.kind == QLatin1String("5");
     Transaction tx;
     // One-off and yearly notices of a record share its key: a notice changing type replaces the other kind.
-    if (notice)
-        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"), {key});
+    if (isNotice(r))
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"),
+                 {QString::number(r.key)});
     else
-        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"), {r.kind, key});
-    // A reminder whose end is not after its start is not created; the record's old one is gone all the same.
-    if (r.create && r.start.isValid() && r.end > r.start) {
-        const bool yearly = r.kind == QLatin1String("2") || r.kind == QLatin1String("5");
-        PlannerEvent e;
-        e.start = r.start;
-        e.end = r.end;
-        e.description = r.title;
-        e.notes = r.note;
-        e.category = 0;
-        e.allDay = r.kind != QLatin1String("1") || (r.start.time().hour() == 0 && r.start.time().minute() == 0);
-        e.alarmSet = r.armed;
-        e.alarmAdvance = r.daysAhead > 0 ? r.daysAhead : 15;
-        e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
-        e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
-        if (yearly)
-            e.repeatRangeEnd = QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
-        e.userFields[0] = r.kind;
-        e.userFields[1] = key;
-        e.userFields[4] = r.lunarText;
-        add(e);
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"),
+                 {r.kind, QString::number(r.key)});
+    if (const std::optional<PlannerEvent> e = reminderEvent(r))
+        add(*e);
+    tx.commit();
+}
+
+void EventStore::DoMyEvents(const QList<ReminderEvent> &events)
+{
+    if (events.isEmpty())
+        return;
+    Transaction tx;
+    const qint64 admin = connect();
+    const qsizetype toCreate = std::count_if(events.cbegin(), events.cend(), createsEvent);
+    qint64 next = toCreate > 0 ? GetNextID(IdKind::Event, int(toCreate)) : 0;
+    Prepared deleteOwn(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"));
+    Prepared deleteNotice(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"));
+    Prepared insert(
+        QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)));
+    // In the order given, as DoMyEvent one after the other: a record named twice keeps its last reminder.
+    for (const ReminderEvent &r : events) {
+        const QString key = QString::number(r.key);
+        if (isNotice(r))
+            deleteNotice.run({key});
+        else
+            deleteOwn.run({r.kind, key});
+        std::optional<PlannerEvent> e = reminderEvent(r);
+        if (!e)
+            continue;
+        e->resourceId = admin;
+        e->id = next++;
+        insert.run(QVariantList{e->id} + columnValues(*e));
     }
     tx.commit();
 }
