@@ -61,6 +61,8 @@ void ensureDatabase()
     }
     tx.commit();
     std::fprintf(stderr, "gave %d customers birthdays in %lld ms\n", kCustomers, t.elapsed());
+    // The generator's large page cache goes: the save is measured with the connection the program opens.
+    Db::closeConnection();
 }
 
 // Back to customers without a reminder, and no reminder events.

@@ -246,8 +246,14 @@ bool createsEvent(const ReminderEvent &r)
     return r.create && r.start.isValid() && r.end > r.start;
 }
 
+// Yearly reminders repeat until 30 December thirty years on.
+QDateTime yearlyRangeEnd()
+{
+    return QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
+}
+
 // The event a reminder is stored as, or nothing when it only deletes. Throws DbError as add() does.
-std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r)
+std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r, const QDateTime &rangeEnd = yearlyRangeEnd())
 {
     if (!createsEvent(r))
         return std::nullopt;
@@ -264,7 +270,7 @@ std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r)
     e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
     e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
     if (yearly)
-        e.repeatRangeEnd = QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
+        e.repeatRangeEnd = rangeEnd;
     e.userFields[0] = r.kind;
     e.userFields[1] = QString::number(r.key);
     e.userFields[4] = r.lunarText;
@@ -733,20 +739,29 @@ void EventStore::DoMyEvents(const QList<ReminderEvent> &events)
         return;
     Transaction tx;
     const qint64 admin = connect();
-    const qsizetype toCreate = std::count_if(events.cbegin(), events.cend(), createsEvent);
+    // Built before anything is written: a reminder the store refuses stops the batch before it starts.
+    const QDateTime rangeEnd = yearlyRangeEnd();
+    QList<std::optional<PlannerEvent>> built;
+    built.reserve(events.size());
+    qsizetype toCreate = 0;
+    for (const ReminderEvent &r : events) {
+        built.append(reminderEvent(r, rangeEnd));
+        toCreate += built.last().has_value();
+    }
     qint64 next = toCreate > 0 ? GetNextID(IdKind::Event, int(toCreate)) : 0;
     Prepared deleteOwn(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"));
     Prepared deleteNotice(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"));
     Prepared insert(
         QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)));
     // In the order given, as DoMyEvent one after the other: a record named twice keeps its last reminder.
-    for (const ReminderEvent &r : events) {
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const ReminderEvent &r = events.at(i);
         const QString key = QString::number(r.key);
         if (isNotice(r))
             deleteNotice.run({key});
         else
             deleteOwn.run({r.kind, key});
-        std::optional<PlannerEvent> e = reminderEvent(r);
+        std::optional<PlannerEvent> &e = built[i];
         if (!e)
             continue;
         e->resourceId = admin;
