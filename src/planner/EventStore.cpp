@@ -113,11 +113,12 @@ QList<PlannerEvent> select(const QString &where, const QVariantList &values)
     return out;
 }
 
-// The values of every column but RecordID, in the order of columnList().
-QVariantList columnValues(const PlannerEvent &e)
+// The values of every column but RecordID, in the order of columnList(), with the stored forms of the start,
+// the end and the range end given (a batch of reminders shares its range end).
+QVariantList columnValues(const PlannerEvent &e, const QString &start, const QString &end, const QString &rangeEnd)
 {
-    QVariantList v{Dates::toStorage(e.start),
-                   Dates::toStorage(e.end),
+    QVariantList v{start,
+                   end,
                    e.resourceId,
                    e.description.left(255),
                    e.notes,
@@ -129,20 +130,31 @@ QVariantList columnValues(const PlannerEvent &e)
                    e.alarmAdvanceType,
                    storeOptional(e.snoozeTime),
                    e.repeatCode,
-                   storeOptional(e.repeatRangeEnd),
+                   rangeEnd,
                    e.customInterval};
+    v.reserve(25);
     for (int i = 0; i < 10; ++i)
         v << e.userFields.value(i).left(100);
     return v;
+}
+
+QVariantList columnValues(const PlannerEvent &e)
+{
+    return columnValues(e, Dates::toStorage(e.start), Dates::toStorage(e.end), storeOptional(e.repeatRangeEnd));
+}
+
+// Storage keeps whole seconds: the end must still be later once both are stored.
+void refuseBadTimes(const QString &start, const QString &end)
+{
+    if (end <= start)
+        throw DbError(QStringLiteral("事件的结束时间必须晚于开始时间。"));
 }
 
 void refuseBadTimes(const PlannerEvent &e)
 {
     if (!e.start.isValid() || !e.end.isValid())
         throw DbError(QStringLiteral("事件的开始时间或结束时间无效。"));
-    // Storage keeps whole seconds: the end must still be later once both are stored.
-    if (Dates::toStorage(e.end) <= Dates::toStorage(e.start))
-        throw DbError(QStringLiteral("事件的结束时间必须晚于开始时间。"));
+    refuseBadTimes(Dates::toStorage(e.start), Dates::toStorage(e.end));
 }
 
 // Makes the counter row when RecordIDS is empty, starting at the identifiers in use.
@@ -274,8 +286,13 @@ std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r, const QDateTim
     e.userFields[0] = r.kind;
     e.userFields[1] = QString::number(r.key);
     e.userFields[4] = r.lunarText;
-    refuseBadTimes(e);
     return e;
+}
+
+// Reminders replace the record's earlier ones by group: the notices (kinds 4 and 5) together, any other kind alone.
+QString replacedGroup(const ReminderEvent &r)
+{
+    return isNotice(r) ? QStringLiteral("notice") : r.kind;
 }
 
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
@@ -737,36 +754,64 @@ void EventStore::DoMyEvents(const QList<ReminderEvent> &events)
 {
     if (events.isEmpty())
         return;
-    Transaction tx;
-    const qint64 admin = connect();
-    // Built before anything is written: a reminder the store refuses stops the batch before it starts.
+    // As DoMyEvent one after the other: of the reminders a record is given, the last one decides, and whatever
+    // the record had before goes. So the old ones are deleted a slice of records at a time, and only the last
+    // reminder of each record is written.
+    QHash<QPair<QString, qint64>, qsizetype> last;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        last.insert({replacedGroup(events.at(i)), events.at(i).key}, i);
+    QHash<QString, QList<qint64>> doomed; // group -> keys
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        doomed[it.key().first] << it.key().second;
+
+    struct Built {
+        PlannerEvent event;
+        QString start, end;
+    };
     const QDateTime rangeEnd = yearlyRangeEnd();
-    QList<std::optional<PlannerEvent>> built;
-    built.reserve(events.size());
-    qsizetype toCreate = 0;
-    for (const ReminderEvent &r : events) {
-        built.append(reminderEvent(r, rangeEnd));
-        toCreate += built.last().has_value();
-    }
-    qint64 next = toCreate > 0 ? GetNextID(IdKind::Event, int(toCreate)) : 0;
-    Prepared deleteOwn(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"));
-    Prepared deleteNotice(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"));
-    Prepared insert(
-        QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)));
-    // In the order given, as DoMyEvent one after the other: a record named twice keeps its last reminder.
+    const QString rangeEndText = storeOptional(rangeEnd);
+    QList<Built> built;
+    // Built before anything is written: a reminder the store refuses stops the batch before it starts.
     for (qsizetype i = 0; i < events.size(); ++i) {
         const ReminderEvent &r = events.at(i);
-        const QString key = QString::number(r.key);
-        if (isNotice(r))
-            deleteNotice.run({key});
-        else
-            deleteOwn.run({r.kind, key});
-        std::optional<PlannerEvent> &e = built[i];
+        if (last.value({replacedGroup(r), r.key}) != i)
+            continue;
+        std::optional<PlannerEvent> e = reminderEvent(r, rangeEnd);
         if (!e)
             continue;
-        e->resourceId = admin;
-        e->id = next++;
-        insert.run(QVariantList{e->id} + columnValues(*e));
+        Built b{*e, Dates::toStorage(e->start), Dates::toStorage(e->end)};
+        refuseBadTimes(b.start, b.end);
+        built.append(b);
+    }
+
+    Transaction tx;
+    const qint64 admin = connect();
+    constexpr qsizetype kSlice = 500; // under the engines' bound-value limits
+    const QString marks = QStringLiteral("?,").repeated(kSlice).chopped(1);
+    Prepared deleteOwn(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 IN (%1)").arg(marks));
+    Prepared deleteNotice(
+        QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 IN (%1)").arg(marks));
+    for (auto it = doomed.cbegin(); it != doomed.cend(); ++it) {
+        const bool notice = it.key() == QLatin1String("notice");
+        for (qsizetype from = 0; from < it->size(); from += kSlice) {
+            QVariantList values;
+            if (!notice)
+                values << it.key();
+            const QList<qint64> keys = it->mid(from, kSlice);
+            for (qsizetype k = 0; k < kSlice; ++k) // a short last slice repeats its last key
+                values << QString::number(keys.at(qMin(k, keys.size() - 1)));
+            (notice ? deleteNotice : deleteOwn).run(values);
+        }
+    }
+    if (!built.isEmpty()) {
+        qint64 next = GetNextID(IdKind::Event, int(built.size()));
+        Prepared insert(
+            QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)));
+        for (Built &b : built) {
+            b.event.resourceId = admin;
+            b.event.id = next++;
+            insert.run(QVariantList{b.event.id} + columnValues(b.event, b.start, b.end, rangeEndText));
+        }
     }
     tx.commit();
 }

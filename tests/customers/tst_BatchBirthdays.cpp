@@ -472,11 +472,9 @@ private slots:
         EventStore store;
         for (const ReminderEvent &r : existing)
             store.DoMyEvent(r);
-        const qint64 counterFirstRun = Sql::scalar("SELECT EventID FROM RecordIDS").toLongLong();
         for (const ReminderEvent &r : batch)
             store.DoMyEvent(r);
         const QStringList oneByOne = eventRows();
-        const qint64 usedOneByOne = Sql::scalar("SELECT EventID FROM RecordIDS").toLongLong() - counterFirstRun;
 
         Sql::run("DELETE FROM Events");
         for (const ReminderEvent &r : existing)
@@ -485,10 +483,38 @@ private slots:
         store.DoMyEvents(batch);
         QCOMPARE(eventRows(), oneByOne);
         QCOMPARE(eventRows().size(), 3); // 7's birthday, 9's yearly notice, 8's later birthday
-        // New events are numbered from one range of the counter, one number for every event created.
-        QCOMPARE(Sql::scalar("SELECT EventID FROM RecordIDS").toLongLong(), counterBefore + 4);
-        QCOMPARE(usedOneByOne, 4);
+        // New events are numbered from one range of the counter: only the reminders that stay take a number.
+        QCOMPARE(Sql::scalar("SELECT EventID FROM RecordIDS").toLongLong(), counterBefore + 3);
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE RecordID > ?", {counterBefore}), 3);
+        QCOMPARE(Sql::count("SELECT COUNT(DISTINCT RecordID) FROM Events"), 3);
+    }
+
+    // Old reminders are deleted by slices of records: every record of a long batch keeps exactly its new one,
+    // the last slice (shorter than the rest) included, and other records keep theirs.
+    void bulkWriteReplacesAcrossSlices()
+    {
+        EventStore store;
+        const auto birthday = [](qint64 key, const QString &title) {
+            ReminderEvent r;
+            r.kind = QStringLiteral("2");
+            r.key = key;
+            r.title = title;
+            r.start = QDateTime(QDate(2024, 6, 1), QTime(0, 0, 1));
+            r.end = r.start.addSecs(29);
+            return r;
+        };
+        QList<ReminderEvent> old;
+        for (qint64 key = 1; key <= 1203; key += 2)
+            old << birthday(key, QStringLiteral("旧"));
+        old << birthday(5000, QStringLiteral("别的客户"));
+        store.DoMyEvents(old);
+        QList<ReminderEvent> batch;
+        for (qint64 key = 1; key <= 1203; ++key)
+            batch << birthday(key, QStringLiteral("新"));
+        store.DoMyEvents(batch);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE Description = '旧'"), 0);
+        QCOMPARE(Sql::count("SELECT COUNT(DISTINCT UserField1) FROM Events WHERE Description = '新'"), 1203);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events"), 1204);
     }
 };
 
