@@ -423,6 +423,20 @@ private slots:
         QCOMPARE(idsOf(BatchBirthdays({{m_node}, 0})), QList<qint64>{off});
     }
 
+    // A customer deleted at another station while the window was open gets no reminder of its own.
+    void deletedCustomerGetsNoReminder()
+    {
+        const qint64 kept = addCustomer(m_node, "甲", {{"CustomBirth", "1980-02-16"}});
+        const qint64 gone = addCustomer(m_node, "乙", {{"CustomBirth", "1981-02-16"}});
+        BatchBirthdays b({{m_node}, 0});
+        QCOMPARE(b.setAllReminders(kSolar), 2);
+        Sql::run("DELETE FROM S_CustomInfo WHERE CustomId = ?", {gone});
+        QVERIFY(b.save());
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE UserField1 = ?", {QString::number(gone)}), 0);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM Events WHERE UserField1 = ?", {QString::number(kept)}), 1);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId = ?", {gone}), 0);
+    }
+
     void failedSaveLeavesNothing()
     {
         QList<qint64> ids;
