@@ -51,8 +51,9 @@ public:
 
     // ReminderSink: deletes the record's reminder events and, when asked, writes the new one.
     void DoMyEvent(const ReminderEvent &event) override;
-    // The same for many records in one transaction: the statements are prepared once and the new events
-    // numbered from one reserved range.
+    // The same for many records in one transaction, ending as DoMyEvent one after the other would: the old
+    // reminders are deleted by slices of records, only each record's last reminder is written, and the new events
+    // are numbered from one reserved range.
     void DoMyEvents(const QList<ReminderEvent> &events) override;
     void removeCustomerReminders(const QList<qint64> &customIds) override;
 };
