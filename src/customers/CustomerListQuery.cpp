@@ -89,20 +89,27 @@ void setup(PagedQueryModel &model)
     model.setSortKeys(model.defaultSortKeys());
 }
 
-void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int days, const QDate &today)
+Filter filter(const QList<qint64> &nodeIds, int days, const QDate &today)
 {
     QStringList conds;
-    QVariantList values;
+    Filter out;
     if (!nodeIds.isEmpty()) {
         conds << QStringLiteral("c.nodeId IN (%1)").arg(QStringLiteral("?,").repeated(nodeIds.size()).chopped(1));
         for (qint64 id : nodeIds)
-            values << id;
+            out.values << id;
     }
     if (days >= 1) {
         conds << QStringLiteral("c.AlarmDate > '' AND c.AlarmDate < ?");
-        values << CustomerRepository::notContactedBound(days, today);
+        out.values << CustomerRepository::notContactedBound(days, today);
     }
-    model.setFilter(conds.join(QStringLiteral(" AND ")), values);
+    out.where = conds.join(QStringLiteral(" AND "));
+    return out;
+}
+
+void setFilter(PagedQueryModel &model, const QList<qint64> &nodeIds, int days, const QDate &today)
+{
+    const Filter f = filter(nodeIds, days, today);
+    model.setFilter(f.where, f.values);
 }
 
 } // namespace CustomerListQuery

@@ -1,6 +1,7 @@
 #include "customers/ReminderSink.h"
 
 #include "data/DbError.h"
+#include "data/Transaction.h"
 
 namespace {
 
@@ -40,4 +41,12 @@ void ReminderSink::removeCustomerReminders(const QList<qint64> &customIds)
             DoMyEvent(e);
         }
     }
+}
+
+void ReminderSink::DoMyEvents(const QList<ReminderEvent> &events)
+{
+    Transaction tx;
+    for (const ReminderEvent &e : events)
+        DoMyEvent(e);
+    tx.commit();
 }

@@ -13,6 +13,8 @@ public:
     // Deletes the record's reminder of that kind and, when event.create, writes the new one. Runs inside the
     // caller's transaction when there is one. Throws DbError.
     virtual void DoMyEvent(const ReminderEvent &event) = 0;
+    // DoMyEvent for every event in order, in one transaction (a batch of customers saved at once).
+    virtual void DoMyEvents(const QList<ReminderEvent> &events);
     // Deletes the birthday and service-expiry reminders of customers that are being deleted.
     virtual void removeCustomerReminders(const QList<qint64> &customIds);
 

@@ -116,11 +116,12 @@ QList<PlannerEvent> select(const QString &where, const QVariantList &values)
     return out;
 }
 
-// The values of every column but RecordID, in the order of columnList().
-QVariantList columnValues(const PlannerEvent &e)
+// The values of every column but RecordID, in the order of columnList(), with the stored forms of the start,
+// the end and the range end given (a batch of reminders shares its range end).
+QVariantList columnValues(const PlannerEvent &e, const QString &start, const QString &end, const QString &rangeEnd)
 {
-    QVariantList v{Dates::toStorage(e.start),
-                   Dates::toStorage(e.end),
+    QVariantList v{start,
+                   end,
                    e.resourceId,
                    e.description.left(255),
                    e.notes,
@@ -132,20 +133,31 @@ QVariantList columnValues(const PlannerEvent &e)
                    e.alarmAdvanceType,
                    storeOptional(e.snoozeTime),
                    e.repeatCode,
-                   storeOptional(e.repeatRangeEnd),
+                   rangeEnd,
                    e.customInterval};
+    v.reserve(25);
     for (int i = 0; i < 10; ++i)
         v << e.userFields.value(i).left(100);
     return v;
+}
+
+QVariantList columnValues(const PlannerEvent &e)
+{
+    return columnValues(e, Dates::toStorage(e.start), Dates::toStorage(e.end), storeOptional(e.repeatRangeEnd));
+}
+
+// Storage keeps whole seconds: the end must still be later once both are stored.
+void refuseBadTimes(const QString &start, const QString &end)
+{
+    if (end <= start)
+        throw DbError(QStringLiteral("事件的结束时间必须晚于开始时间。"));
 }
 
 void refuseBadTimes(const PlannerEvent &e)
 {
     if (!e.start.isValid() || !e.end.isValid())
         throw DbError(QStringLiteral("事件的开始时间或结束时间无效。"));
-    // Storage keeps whole seconds: the end must still be later once both are stored.
-    if (Dates::toStorage(e.end) <= Dates::toStorage(e.start))
-        throw DbError(QStringLiteral("事件的结束时间必须晚于开始时间。"));
+    refuseBadTimes(Dates::toStorage(e.start), Dates::toStorage(e.end));
 }
 
 // Makes the counter row when RecordIDS is empty, starting at the identifiers in use.
@@ -273,6 +285,57 @@ void notifyRewritten()
     }
 }
 
+// One-off and yearly notices of a record replace each other; the other kinds only their own kind.
+bool isNotice(const ReminderEvent &r)
+{
+    return r.kind == QLatin1String("4") || r.kind == QLatin1String("5");
+}
+
+// A reminder whose end is not after its start is not created; the record's old one is gone all the same.
+bool createsEvent(const ReminderEvent &r)
+{
+    return r.create && r.start.isValid() && r.end > r.start;
+}
+
+// Yearly reminders repeat until 30 December thirty years on.
+QDateTime yearlyRangeEnd()
+{
+    return QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
+}
+
+// The event a reminder is stored as, or nothing when it only deletes. Throws DbError as add() does.
+std::optional<PlannerEvent> reminderEvent(const ReminderEvent &r, const QDateTime &rangeEnd = yearlyRangeEnd())
+{
+    if (!createsEvent(r))
+        return std::nullopt;
+    const bool yearly = r.kind == QLatin1String("2") || r.kind == QLatin1String("5");
+    PlannerEvent e;
+    e.start = r.start;
+    e.end = r.end;
+    e.description = r.title;
+    e.notes = r.note;
+    e.category = 0;
+    e.allDay = r.kind != QLatin1String("1") || (r.start.time().hour() == 0 && r.start.time().minute() == 0);
+    e.alarmSet = r.armed;
+    e.alarmAdvance = r.daysAhead > 0 ? r.daysAhead : 15;
+    e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
+    e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
+    if (yearly)
+        e.repeatRangeEnd = rangeEnd;
+    e.userFields[0] = r.kind;
+    e.userFields[1] = QString::number(r.key);
+    e.userFields[4] = r.lunarText;
+    if (yearly && r.leapDay && r.lunarText.isEmpty())
+        e.userFields[PlannerEvent::kLeapDayField] = PlannerEvent::leapDayMark();
+    return e;
+}
+
+// Reminders replace the record's earlier ones by group: the notices (kinds 4 and 5) together, any other kind alone.
+QString replacedGroup(const ReminderEvent &r)
+{
+    return isNotice(r) ? QStringLiteral("notice") : r.kind;
+}
+
 bool byStart(const PlannerOccurrence &a, const PlannerOccurrence &b)
 {
     const qint64 ka = WallTime::key(a.start);
@@ -301,24 +364,27 @@ qint64 EventStore::connect()
     return admin.toLongLong();
 }
 
-qint64 EventStore::GetNextID(IdKind kind)
+qint64 EventStore::GetNextID(IdKind kind, int count)
 {
     // Inside the caller's transaction (or one of its own): the increment holds the write lock until the new
-    // row is stored, so two stations never take the same number.
+    // rows are stored, so two stations never take the same number.
+    count = qMax(count, 1);
     Transaction tx;
     ensureCounter();
     qint64 id = 0;
     if (kind == IdKind::Event) {
         Sql::run(QStringLiteral("UPDATE RecordIDS SET EventID = COALESCE(EventID, "
-                                "(SELECT COALESCE(MAX(RecordID), 0) FROM Events)) + 1"));
+                                "(SELECT COALESCE(MAX(RecordID), 0) FROM Events)) + ?"),
+                 {count});
         id = Sql::scalar(QStringLiteral("SELECT EventID FROM RecordIDS")).toLongLong();
     } else {
         Sql::run(QStringLiteral("UPDATE RecordIDS SET ResourceID = COALESCE(ResourceID, "
-                                "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources)) + 1"));
+                                "(SELECT COALESCE(MAX(ResourceID), 0) FROM Resources)) + ?"),
+                 {count});
         id = Sql::scalar(QStringLiteral("SELECT ResourceID FROM RecordIDS")).toLongLong();
     }
     tx.commit();
-    return id;
+    return id - count + 1;
 }
 
 QList<PlannerEvent> EventStore::load(const QDateTime &from, const QDateTime &to)
@@ -746,36 +812,82 @@ void EventStore::snooze(qint64 id, const QDateTime &until)
 
 void EventStore::DoMyEvent(const ReminderEvent &r)
 {
-    const QString key = QString::number(r.key);
-    const bool notice = r.kind == QLatin1String("4") || r.kind == QLatin1String("5");
     Transaction tx;
     // One-off and yearly notices of a record share its key: a notice changing type replaces the other kind.
-    if (notice)
-        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"), {key});
+    if (isNotice(r))
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 = ?"),
+                 {QString::number(r.key)});
     else
-        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"), {r.kind, key});
-    // A reminder whose end is not after its start is not created; the record's old one is gone all the same.
-    if (r.create && r.start.isValid() && r.end > r.start) {
-        const bool yearly = r.kind == QLatin1String("2") || r.kind == QLatin1String("5");
-        PlannerEvent e;
-        e.start = r.start;
-        e.end = r.end;
-        e.description = r.title;
-        e.notes = r.note;
-        e.category = 0;
-        e.allDay = r.kind != QLatin1String("1") || (r.start.time().hour() == 0 && r.start.time().minute() == 0);
-        e.alarmSet = r.armed;
-        e.alarmAdvance = r.daysAhead > 0 ? r.daysAhead : 15;
-        e.alarmAdvanceType = r.daysAhead > 0 ? PlannerEvent::Days : PlannerEvent::Minutes;
-        e.repeatCode = yearly ? PlannerEvent::YearlyDate : PlannerEvent::NoRepeat;
-        if (yearly)
-            e.repeatRangeEnd = QDateTime(QDate(Clock::current().today().year() + 30, 12, 30), QTime(0, 0));
-        e.userFields[0] = r.kind;
-        e.userFields[1] = key;
-        e.userFields[4] = r.lunarText;
-        if (yearly && r.leapDay && r.lunarText.isEmpty())
-            e.userFields[PlannerEvent::kLeapDayField] = PlannerEvent::leapDayMark();
-        add(e);
+        Sql::run(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 = ?"),
+                 {r.kind, QString::number(r.key)});
+    if (const std::optional<PlannerEvent> e = reminderEvent(r))
+        add(*e);
+    tx.commit();
+    notifyRewritten();
+}
+
+void EventStore::DoMyEvents(const QList<ReminderEvent> &events)
+{
+    if (events.isEmpty())
+        return;
+    // As DoMyEvent one after the other: of the reminders a record is given, the last one decides, and whatever
+    // the record had before goes. So the old ones are deleted a slice of records at a time, and only the last
+    // reminder of each record is written.
+    QHash<QPair<QString, qint64>, qsizetype> last;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        last.insert({replacedGroup(events.at(i)), events.at(i).key}, i);
+    QHash<QString, QList<qint64>> doomed; // group -> keys
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        doomed[it.key().first] << it.key().second;
+
+    struct Built {
+        PlannerEvent event;
+        QString start, end;
+    };
+    const QDateTime rangeEnd = yearlyRangeEnd();
+    const QString rangeEndText = storeOptional(rangeEnd);
+    QList<Built> built;
+    // Built before anything is written: a reminder the store refuses stops the batch before it starts.
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const ReminderEvent &r = events.at(i);
+        if (last.value({replacedGroup(r), r.key}) != i)
+            continue;
+        std::optional<PlannerEvent> e = reminderEvent(r, rangeEnd);
+        if (!e)
+            continue;
+        Built b{*e, Dates::toStorage(e->start), Dates::toStorage(e->end)};
+        refuseBadTimes(b.start, b.end);
+        built.append(b);
+    }
+
+    Transaction tx;
+    const qint64 admin = connect();
+    constexpr qsizetype kSlice = 500; // under the engines' bound-value limits
+    const QString marks = QStringLiteral("?,").repeated(kSlice).chopped(1);
+    Prepared deleteOwn(QStringLiteral("DELETE FROM Events WHERE UserField0 = ? AND UserField1 IN (%1)").arg(marks));
+    Prepared deleteNotice(
+        QStringLiteral("DELETE FROM Events WHERE UserField0 IN ('4', '5') AND UserField1 IN (%1)").arg(marks));
+    for (auto it = doomed.cbegin(); it != doomed.cend(); ++it) {
+        const bool notice = it.key() == QLatin1String("notice");
+        for (qsizetype from = 0; from < it->size(); from += kSlice) {
+            QVariantList values;
+            if (!notice)
+                values << it.key();
+            const QList<qint64> keys = it->mid(from, kSlice);
+            for (qsizetype k = 0; k < kSlice; ++k) // a short last slice repeats its last key
+                values << QString::number(keys.at(qMin(k, keys.size() - 1)));
+            (notice ? deleteNotice : deleteOwn).run(values);
+        }
+    }
+    if (!built.isEmpty()) {
+        qint64 next = GetNextID(IdKind::Event, int(built.size()));
+        Prepared insert(
+            QStringLiteral("INSERT INTO Events(%1) VALUES(?%2)").arg(columnList(), QStringLiteral(", ?").repeated(25)));
+        for (Built &b : built) {
+            b.event.resourceId = admin;
+            b.event.id = next++;
+            insert.run(QVariantList{b.event.id} + columnValues(b.event, b.start, b.end, rangeEndText));
+        }
     }
     tx.commit();
     notifyRewritten();

@@ -21,7 +21,8 @@ public:
     // the largest RecordID and ResourceID in use); returns Admin's ResourceID. Cheap once they exist.
     static qint64 connect();
     // The next identifier, taken inside the caller's write transaction so that two stations never get the same.
-    static qint64 GetNextID(IdKind kind);
+    // With count > 1 it reserves that many consecutive identifiers and returns the first.
+    static qint64 GetNextID(IdKind kind, int count = 1);
 
     // The events of Admin that may show in [from, to): those overlapping the range and the repeating ones
     // whose rule can place an occurrence there.
@@ -53,6 +54,10 @@ public:
 
     // ReminderSink: deletes the record's reminder events and, when asked, writes the new one.
     void DoMyEvent(const ReminderEvent &event) override;
+    // The same for many records in one transaction, ending as DoMyEvent one after the other would: the old
+    // reminders are deleted by slices of records, only each record's last reminder is written, and the new events
+    // are numbered from one reserved range.
+    void DoMyEvents(const QList<ReminderEvent> &events) override;
     void removeCustomerReminders(const QList<qint64> &customIds) override;
     // Runs fn after every DoMyEvent for as long as context lives: the planner window empties its notice list,
     // whose copies may be of the events just replaced.

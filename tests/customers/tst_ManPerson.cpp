@@ -203,7 +203,20 @@ private slots:
         WindowRegistry::setOpener({});
         QCOMPARE(got.value("window").toString(), QString("TFBatchBirth"));
         QCOMPARE(got.value("nodeIds").toList(), QVariantList{m_leaf});
+        QCOMPARE(got.value("notContactedDays").toInt(), 0);
         QVERIFY(got.value("withoutReminder").toBool());
+        // A list showing only the customers not contacted for a while hands that limit on as well.
+        w2.daysBox()->setText("30");
+        emit w2.daysBox()->editingFinished();
+        w2.showNotContacted();
+        WindowRegistry::setOpener([&](const QString &name, const QVariantMap &args, QWidget *) {
+            got = args;
+            got.insert("window", name);
+            return int(QDialog::Rejected);
+        });
+        w2.button("BB_batchBirth")->click();
+        WindowRegistry::setOpener({});
+        QCOMPARE(got.value("notContactedDays").toInt(), 30);
     }
 
     void moveAndFillCarrier()

@@ -1,5 +1,6 @@
 #include "CustomersWindows.h"
 
+#include "TFBatchBirth.h"
 #include "TFCustomHistory.h"
 #include "TFEditHis.h"
 #include "TFEditPerson.h"
@@ -21,6 +22,8 @@ void registerCustomersWindows()
                         [](QWidget *parent, const QVariantMap &args) { return new TFEditPerson(args, parent); });
     WindowRegistry::add(QStringLiteral("TFManPerson"),
                         [](QWidget *parent, const QVariantMap &) { return new TFManPerson(parent); });
+    WindowRegistry::add(QStringLiteral("TFBatchBirth"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFBatchBirth(args, parent); });
     WindowRegistry::add(QStringLiteral("TFManContact"),
                         [](QWidget *parent, const QVariantMap &) { return new TFManContact(parent); });
     WindowRegistry::add(QStringLiteral("TFManType"),

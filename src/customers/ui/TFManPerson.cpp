@@ -220,7 +220,8 @@ void TFManPerson::openGrid(bool onlyNotContacted)
 {
     const qint64 node = m_tree->selectedId();
     const QList<qint64> ids = node ? m_tree->tree().withDescendants(node) : QList<qint64>();
-    CustomerListQuery::setFilter(*m_model, ids, onlyNotContacted ? m_daysLimit : 0);
+    m_shownNotContactedDays = onlyNotContacted ? m_daysLimit : 0;
+    CustomerListQuery::setFilter(*m_model, ids, m_shownNotContactedDays);
     if (m_model->filter() == m_lastFilter && m_model->filterValues() == m_lastValues && m_model->rowCount() > 0 &&
         !onlyNotContacted)
         return;
@@ -402,7 +403,9 @@ void TFManPerson::BB_batchBirthClick()
         for (qint64 id : m_tree->tree().withDescendants(node))
             nodes << id;
     if (WindowRegistry::open(QStringLiteral("TFBatchBirth"),
-                             {{QStringLiteral("nodeIds"), nodes}, {QStringLiteral("withoutReminder"), true}},
+                             {{QStringLiteral("nodeIds"), nodes},
+                              {QStringLiteral("notContactedDays"), m_shownNotContactedDays},
+                              {QStringLiteral("withoutReminder"), true}},
                              this) == QDialog::Accepted)
         m_model->refreshRows();
 }

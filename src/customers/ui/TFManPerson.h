@@ -83,6 +83,7 @@ private:
     std::shared_ptr<CustomerRowRules> m_rules;
     RowRuleCounter *m_counter = nullptr;
     int m_daysLimit = 0;
+    int m_shownNotContactedDays = 0; // the list shows only customers not contacted for so many days (0: all)
     QString m_lastFilter;
     QVariantList m_lastValues;
 };
