@@ -729,6 +729,12 @@ QList<IndexDef> makeIndexes()
                                                QStringLiteral("AllDayEvent"), QStringLiteral("RepeatRangeEnd"),
                                                QStringLiteral("UserField5")};
                         }),
+        // The few events repeating by day, week, month or every N days, which every view reads whole. Partial, so
+        // that the engine sees how few they are among the one-off and yearly ones.
+        expressionIndex(
+            index("IX_Events_Recurring", "Events", {"RepeatCode", "StartTime"}),
+            [](const Dialect &) { return QStringList{QStringLiteral("StartTime")}; },
+            QStringLiteral("RepeatCode IN (1, 2, 3, 4, 7)")),
         // The longest event bounds how far before a shown range an overlapping event can start.
         expressionIndex(index("IX_Events_Length", "Events", {"StartTime", "EndTime"}),
                         [](const Dialect &d) { return QStringList{SchemaDefs::eventLengthSql(d)}; }),

@@ -479,10 +479,13 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
     };
     const QDateTime earliest = from.addSecs(-longestLength() - 1);
     {
-        QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE %2 >= 86400 AND StartTime < ? AND "
-                                               "(StartTime >= ? OR RepeatCode IN (1, 2, 3, 4, 5, 6, 7))")
-                                    .arg(kSlimColumns, length),
-                                {Dates::toStorage(to), Dates::toStorage(earliest)});
+        // Bounded on both sides, the length reads as the narrow condition it is: an engine without statistics of
+        // the values' spread would otherwise walk the start index, which carries every column tested here.
+        QSqlQuery q =
+            Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE %2 BETWEEN 86400 AND 1e15 AND StartTime < ? AND "
+                                     "(StartTime >= ? OR RepeatCode IN (1, 2, 3, 4, 5, 6, 7))")
+                          .arg(kSlimColumns, length),
+                      {Dates::toStorage(to), Dates::toStorage(earliest)});
         collect(q);
     }
     {
