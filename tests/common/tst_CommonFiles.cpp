@@ -121,6 +121,16 @@ private Q_SLOTS:
         QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-03-05 08:09:10")),
                  QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)));
         QVERIFY(!Dates::parseDate(QStringLiteral("2023-2-29")).isValid());
+        // The stored form is read by position: the same answers as the general pattern.
+        QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-02-29 23:59:59")),
+                 QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+        QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-02-29")), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+        QVERIFY(!Dates::parseDateTime(QStringLiteral("2023-02-29 10:00:00")).isValid());
+        QVERIFY(!Dates::parseDateTime(QStringLiteral("2024-03-05 24:00:00")).isValid());
+        QVERIFY(!Dates::parseDateTime(QStringLiteral("2024-03-05 08:60:00")).isValid());
+        QVERIFY(!Dates::parseDateTime(QStringLiteral("2024-13-05")).isValid());
+        QCOMPARE(Dates::parseDateTime(QStringLiteral("2024-03-05T08:09:10")),
+                 QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)));
         QVERIFY(!Dates::parseDate(QStringLiteral("abc")).isValid());
     }
 
