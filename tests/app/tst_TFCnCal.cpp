@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 // The lunar calendar window: what it says about a date, how its three inputs follow each other, and
@@ -214,6 +215,24 @@ private slots:
         QVERIFY(!shown->isModal());
         QCOMPARE(shown->solarEdit()->text(), QString("2024-2-9"));
         shown->close();
+    }
+
+    // Picking waits for the answer, but only the window it was opened from waits: the notices window and the
+    // planner, windows of their own, stay usable meanwhile.
+    void pickBlocksOnlyItsOpener()
+    {
+        registerAppWindows();
+        QWidget opener;
+        opener.show();
+        Qt::WindowModality seen = Qt::NonModal;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                seen = modal->windowModality();
+                static_cast<QDialog *>(modal)->reject();
+            }
+        });
+        QCOMPARE(WindowRegistry::open("TFCnCal", {{"pick", true}}, &opener), int(QDialog::Rejected));
+        QCOMPARE(seen, Qt::WindowModal);
     }
 };
 

@@ -59,6 +59,10 @@ int open(const QString &name, const QVariantMap &args, QWidget *parent)
     notifyOpened(name, w);
     // A dialog that marks itself "modeless" (a tool window that also picks dates) is shown like any window.
     if (auto *dialog = qobject_cast<QDialog *>(w); dialog && !dialog->property("modeless").toBool()) {
+        // Modal to the window it was opened from, not to the whole program: the notices window and the planner,
+        // windows of their own, stay usable while a list or an editor is open.
+        if (parent && dialog->windowModality() == Qt::NonModal)
+            dialog->setWindowModality(Qt::WindowModal);
         const int result = dialog->exec();
         delete dialog;
         return result;
