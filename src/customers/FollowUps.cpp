@@ -39,11 +39,6 @@ QVariant storedTime(const QDateTime &t)
     return t.isValid() ? QVariant(Dates::toStorage(t)) : Sql::nullText();
 }
 
-QString customerName(qint64 customId)
-{
-    return Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {customId}).toString();
-}
-
 // Deletes the planner reminder that belongs to the row (a special notice's one-off or yearly one alike).
 void removeReminder(const QString &kind, qint64 noteId)
 {
@@ -162,12 +157,14 @@ qint64 FollowUps::save(const Note &note)
 {
     Transaction tx;
     // Checked inside the transaction: a customer deleted by another station meanwhile gets no orphan row.
-    if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE CustomId = ?"), {note.customId}) == 0)
+    QSqlQuery customer =
+        Sql::exec(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE CustomId = ?"), {note.customId});
+    if (!customer.next())
         throw DbError(QStringLiteral("该客户已被删除。"));
     // A special notice is checked (date, type, days ahead) before anything is written.
     std::optional<ReminderEvent> noticeReminder;
     if (note.kind == Kind::Notice)
-        noticeReminder = CustomerReminders::notice(note, customerName(note.customId), Clock::current().today());
+        noticeReminder = CustomerReminders::notice(note, customer.value(0).toString(), Clock::current().today());
     qint64 id = note.id;
     const QDateTime when = note.recTime.isValid() ? note.recTime : QDateTime(Clock::current().today(), QTime(0, 0));
     const QVariantList values{note.customId,   Dates::toStorage(when), note.whoDo,           note.subject,

@@ -5,8 +5,7 @@
 #include "common/Clock.h"
 #include "common/Dates.h"
 #include "common/Prompt.h"
-#include "customers/CustomerRepository.h"
-#include "data/DbError.h"
+#include "customers/ui/NoteEditing.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,22 +16,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-QString customerName(qint64 customId)
-{
-    if (customId <= 0)
-        return {};
-    try {
-        return CustomerRepository::load(customId).value(QStringLiteral("CustomName")).toString();
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-    }
-    return {};
-}
-
-} // namespace
 
 TFEditSNotice::TFEditSNotice(const QVariantMap &args, QWidget *parent)
     : QDialog(parent)
@@ -119,22 +102,11 @@ TFEditSNotice::TFEditSNotice(const QVariantMap &args, QWidget *parent)
     connect(m_lunar, &LunarDateBoxes::solarChosen, this,
             [this](const QDate &date) { m_date->setText(Dates::display(date)); });
 
-    if (args.contains(QStringLiteral("historyId"))) {
-        FollowUps::Note note;
-        try {
-            note = FollowUps::load(args.value(QStringLiteral("historyId")).toLongLong());
-        } catch (const DbError &e) {
-            Prompt::error(e.message());
-        }
-        if (note.id) {
-            showNote(note);
-        } else {
-            Prompt::warning(QStringLiteral("该记录已被删除。"));
-            m_note.customId = note.customId;
-            BB_appendClick();
-        }
+    const NoteEditing::Opened opened = NoteEditing::open(args);
+    if (opened.existing) {
+        showNote(opened.note);
     } else {
-        m_note.customId = args.value(QStringLiteral("customId")).toLongLong();
+        m_note.customId = opened.note.customId;
         BB_appendClick();
     }
     resize(520, 420);
@@ -154,7 +126,7 @@ void TFEditSNotice::done(int result)
 void TFEditSNotice::showNote(const FollowUps::Note &note)
 {
     m_note = note;
-    m_customer->setText(customerName(note.customId));
+    m_customer->setText(NoteEditing::customerName(note.customId));
     m_subject->setText(note.subject);
     m_content->setPlainText(note.content);
     m_date->setText(note.nextTime.isValid() ? Dates::display(note.nextTime.date()) : QString());
@@ -209,18 +181,10 @@ bool TFEditSNotice::BB_saveClick()
     n.nextTime = QDateTime(when->date(), QTime(0, 0)); // a notice is for a whole day
     n.howDo = QString::number(m_days->value());
     n.whoDo = m_type->currentText();
-    try {
-        // The key is taken only from a committed save: a rolled-back insert leaves the row new.
-        n.id = FollowUps::save(n);
-    } catch (const DbError &e) {
-        // A rule of the save (no date, no type, customer gone) says what to do; an engine error only that it failed.
-        if (e.statement().isEmpty())
-            Prompt::warning(e.message());
-        else
-            Prompt::error(QStringLiteral("无法保存特别提醒。\n\r\n\r保存出错。") + QStringLiteral("\n\r") +
-                          e.message());
+    // The key is taken only from a committed save: a rolled-back insert leaves the row new.
+    n.id = NoteEditing::save(n, QStringLiteral("无法保存特别提醒。\n\r\n\r保存出错。"));
+    if (n.id == 0)
         return false;
-    }
     m_note = n;
     m_saved = true;
     Prompt::info(QStringLiteral("保存完成！"));

@@ -3,8 +3,7 @@
 #include "common/Clock.h"
 #include "common/Dates.h"
 #include "common/Prompt.h"
-#include "customers/CustomerRepository.h"
-#include "data/DbError.h"
+#include "customers/ui/NoteEditing.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -86,21 +85,11 @@ TFEditSRemark::TFEditSRemark(const QVariantMap &args, QWidget *parent)
     connect(save, &QPushButton::clicked, this, &TFEditSRemark::BB_saveClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (args.contains(QStringLiteral("historyId"))) {
-        FollowUps::Note note;
-        try {
-            note = FollowUps::load(args.value(QStringLiteral("historyId")).toLongLong());
-        } catch (const DbError &e) {
-            Prompt::error(e.message());
-        }
-        if (note.id) {
-            showNote(note);
-        } else {
-            Prompt::warning(QStringLiteral("该记录已被删除。"));
-            BB_appendClick();
-        }
+    const NoteEditing::Opened opened = NoteEditing::open(args);
+    if (opened.existing) {
+        showNote(opened.note);
     } else {
-        m_note.customId = args.value(QStringLiteral("customId")).toLongLong();
+        m_note.customId = opened.note.customId;
         BB_appendClick();
     }
     resize(560, 400);
@@ -120,15 +109,7 @@ void TFEditSRemark::done(int result)
 void TFEditSRemark::showNote(const FollowUps::Note &note)
 {
     m_note = note;
-    QString name;
-    if (note.customId > 0) {
-        try {
-            name = CustomerRepository::load(note.customId).value(QStringLiteral("CustomName")).toString();
-        } catch (const DbError &e) {
-            Prompt::error(e.message());
-        }
-    }
-    m_customer->setText(name);
+    m_customer->setText(NoteEditing::customerName(note.customId));
     m_date->setText(Dates::displayDayOrTime(note.recTime));
     m_subject->setText(note.subject);
     m_content->setPlainText(note.content);
@@ -182,17 +163,10 @@ bool TFEditSRemark::BB_saveClick()
     n.subject = m_subject->text().trimmed();
     n.content = m_content->toPlainText();
     n.nextContent = m_file->text().trimmed();
-    try {
-        // The key is taken only from a committed save: a rolled-back insert leaves the row new.
-        n.id = FollowUps::save(n);
-    } catch (const DbError &e) {
-        if (e.statement().isEmpty())
-            Prompt::warning(e.message());
-        else
-            Prompt::error(QStringLiteral("无法保存备忘记事。\n\r\n\r保存出错。") + QStringLiteral("\n\r") +
-                          e.message());
+    // The key is taken only from a committed save: a rolled-back insert leaves the row new.
+    n.id = NoteEditing::save(n, QStringLiteral("无法保存备忘记事。\n\r\n\r保存出错。"));
+    if (n.id == 0)
         return false;
-    }
     m_note = n;
     m_saved = true;
     m_date->setText(Dates::displayDayOrTime(n.recTime));
