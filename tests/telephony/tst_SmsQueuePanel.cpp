@@ -8,6 +8,7 @@
 #include "data/Sql.h"
 #include "shell/ui/TFMainFrm.h"
 #include "telephony/DeviceHub.h"
+#include "telephony/SmsLength.h"
 #include "telephony/SmsQueue.h"
 #include "telephony/TSMSTrd.h"
 #include "telephony/ui/SmsQueuePanel.h"
@@ -97,7 +98,7 @@ void tst_SmsQueuePanel::lengthText()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(TFEditSms::lengthText(text), shown);
+    QCOMPARE(SmsLength::counterText(text), shown);
 }
 
 void tst_SmsQueuePanel::panelShowsQueue()

@@ -2,8 +2,8 @@
 
 #include "common/Prompt.h"
 #include "data/DbError.h"
+#include "telephony/SmsLength.h"
 #include "telephony/SmsQueue.h"
-#include "telephony/Ucs2Text.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -33,15 +33,9 @@ TFEditSms::TFEditSms(qint64 readySmsId, QWidget *parent)
     save->setObjectName(QStringLiteral("BB_save"));
     layout->addWidget(save);
     connect(save, &QPushButton::clicked, this, &TFEditSms::BB_saveClick);
-    auto showLength = [this] { m_length->setText(lengthText(m_text->toPlainText())); };
+    auto showLength = [this] { m_length->setText(SmsLength::counterText(m_text->toPlainText())); };
     connect(m_text, &QPlainTextEdit::textChanged, this, showLength);
     showLength();
-}
-
-QString TFEditSms::lengthText(const QString &text)
-{
-    return Ucs2Text::hasWideChars(text) ? QStringLiteral("(中文：%1/70)").arg(text.size())
-                                        : QStringLiteral("(英文：%1/160)").arg(text.size());
 }
 
 void TFEditSms::BB_saveClick()

@@ -12,9 +12,6 @@ class TFEditSms : public QDialog
 public:
     explicit TFEditSms(qint64 readySmsId, QWidget *parent = nullptr);
 
-    // "(中文：<n>/70)" or "(英文：<n>/160)".
-    static QString lengthText(const QString &text);
-
     void BB_saveClick();
 
 private:
