@@ -710,10 +710,24 @@ QList<IndexDef> makeIndexes()
         // Carries what a month cell's count of one-off events tests, so the count reads the index alone.
         index("IX_Events_Start", "Events", {"ResourceID", "StartTime", "EndTime", "RepeatCode", "AllDayEvent"}),
         index("IX_Events_Reminder", "Events", {"UserField0", "UserField1"}),
-        // The alarm check reads only armed events whose alarm time has come.
+        // The alarm check reads only armed events whose alarm time has come, and what an alert shows of them from
+        // the index alone: the due events of a million yearly reminders lie scattered over the whole table, and
+        // reading each one's row would be most of the check.
         expressionIndex(
-            index("IX_Events_Alarm", "Events", {"StartTime", "AlarmAdvance", "AlarmAdvanceType", "AlarmSet"}),
-            [](const Dialect &d) { return QStringList{SchemaDefs::eventAlarmTimeSql(d)}; },
+            index("IX_Events_Due", "Events",
+                  {"StartTime", "AlarmAdvance", "AlarmAdvanceType", "AlarmSet", "ResourceID", "SnoozeTime", "EndTime",
+                   "AllDayEvent", "RepeatCode", "CustomInterval", "UserField0", "UserField1", "UserField5",
+                   "Description"}),
+            [](const Dialect &d) {
+                return QStringList{SchemaDefs::eventAlarmTimeSql(d),   QStringLiteral("ResourceID"),
+                                   QStringLiteral("SnoozeTime"),       QStringLiteral("AlarmSet"),
+                                   QStringLiteral("StartTime"),        QStringLiteral("EndTime"),
+                                   QStringLiteral("AllDayEvent"),      QStringLiteral("RepeatCode"),
+                                   QStringLiteral("CustomInterval"),   QStringLiteral("AlarmAdvance"),
+                                   QStringLiteral("AlarmAdvanceType"), QStringLiteral("UserField0"),
+                                   QStringLiteral("UserField1"),       QStringLiteral("UserField5"),
+                                   QStringLiteral("Description")};
+            },
             QStringLiteral("AlarmSet <> 0")),
         // Repeating events by rule; yearly ones by the month and day of their start (lunar ones, whose date
         // wanders, told apart by UserField4 without reading the rows).
@@ -789,7 +803,8 @@ const TableDef &createdTable(const QString &name)
 
 const QStringList &obsoleteIndexes()
 {
-    static const QStringList names{QStringLiteral("IX_Events_ResourceID"), QStringLiteral("IX_Events_Repeat")};
+    static const QStringList names{QStringLiteral("IX_Events_ResourceID"), QStringLiteral("IX_Events_Repeat"),
+                                   QStringLiteral("IX_Events_Alarm")};
     return names;
 }
 

@@ -768,14 +768,34 @@ QList<PlannerEvent> EventStore::dueAt(const QDateTime &now)
     const qint64 admin = connect();
     const QString alarm = SchemaDefs::eventAlarmTimeSql(Db::dialect());
     const QString at = Dates::toStorage(now);
-    // Through the index of armed alarm times: only armed events whose alarm time has come are read.
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE AlarmSet <> 0 AND %2 <= ? AND ResourceID = ? "
-                                           "AND (SnoozeTime IS NULL OR SnoozeTime <= ?) ORDER BY %2, RecordID")
-                                .arg(columnList(), alarm),
+    // From the index of armed alarm times alone (IX_Events_Due holds every column read here).
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT RecordID, StartTime, EndTime, ResourceID, Description, AllDayEvent, "
+                                           "AlarmAdvance, AlarmAdvanceType, SnoozeTime, RepeatCode, CustomInterval, "
+                                           "UserField0, UserField1, UserField5 FROM Events WHERE AlarmSet <> 0 AND "
+                                           "%1 <= ? AND ResourceID = ? AND (SnoozeTime IS NULL OR SnoozeTime <= ?) "
+                                           "ORDER BY %1, RecordID")
+                                .arg(alarm),
                             {at, admin, at});
     QList<PlannerEvent> out;
-    while (q.next())
-        out.append(fromRow(q));
+    while (q.next()) {
+        PlannerEvent e;
+        e.id = q.value(0).toLongLong();
+        e.start = readDateTime(q.value(1));
+        e.end = readDateTime(q.value(2));
+        e.resourceId = q.value(3).toLongLong();
+        e.description = q.value(4).toString();
+        e.allDay = q.value(5).toInt() != 0;
+        e.alarmSet = true;
+        e.alarmAdvance = q.value(6).toInt();
+        e.alarmAdvanceType = q.value(7).toInt();
+        e.snoozeTime = readOptional(q.value(8));
+        e.repeatCode = q.value(9).toInt();
+        e.customInterval = q.value(10).toInt();
+        e.userFields[0] = q.value(11).toString();
+        e.userFields[1] = q.value(12).toString();
+        e.userFields[PlannerEvent::kLeapDayField] = q.value(13).toString();
+        out.append(std::move(e));
+    }
     return out;
 }
 

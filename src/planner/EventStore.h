@@ -43,7 +43,9 @@ public:
     static void remove(qint64 id);
 
     // The alarm contract: every armed event whose alarm time (start less advance) is not later than now and
-    // whose snooze time is not later than now, however far from any shown range.
+    // whose snooze time is not later than now, however far from any shown range. An alert shows and settles an
+    // event by its id, so only what it shows is read: no notes, sound, category, range end or user fields but
+    // the reminder's kind, key and leap-day mark. Read the whole event with find() before changing it.
     static QList<PlannerEvent> dueAt(const QDateTime &now);
     // Clears a due alarm: a repeating event moves to its first occurrence after now (within its range) and
     // stays armed; any other event is disarmed. An alarm cleared before its start (a birthday days ahead) moves
