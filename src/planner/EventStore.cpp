@@ -525,7 +525,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         collect(q);
     }
 
-    QList<QList<PlannerOccurrence>> items(dayCount);
+    // The occurrences expanded by rule, each held once, and per day the ones touching it: a long or daily event
+    // touches many days, and of all a day's occurrences a cell shows only the first few.
+    QList<PlannerOccurrence> placed;
+    QList<QList<qsizetype>> placedOn(dayCount);
     QList<int> totals(dayCount, 0);
     // Events of the per-day reads that were read whole above (the long ones), per day they start on: the
     // per-day counts hold them too.
@@ -537,8 +540,10 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         // An end at midnight belongs to the day before.
         const qint64 lo = qMax(start / kDayMs, firstDay);
         const qint64 hi = qMin(qMax(start / kDayMs, (end - 1) / kDayMs), firstDay + dayCount - 1);
+        if (lo <= hi)
+            placed.append(o);
         for (qint64 day = lo; day <= hi; ++day) {
-            items[day - firstDay].append(o);
+            placedOn[day - firstDay].append(placed.size() - 1);
             ++totals[day - firstDay];
         }
         const qint64 startDay = start / kDayMs - firstDay;
@@ -651,7 +656,21 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
             yearlyBefore = yearlyDay;
             continue;
         }
-        QList<PlannerOccurrence> &list = items[i];
+        QList<PlannerOccurrence> list;
+        {
+            // Only the first perDay of the expanded ones can be among the first perDay of the whole day.
+            QList<qsizetype> &mine = placedOn[i];
+            if (mine.size() > perDay) {
+                const auto before = [&](qsizetype a, qsizetype b) {
+                    return planListKey(placed.at(a)) < planListKey(placed.at(b));
+                };
+                std::partial_sort(mine.begin(), mine.begin() + perDay, mine.end(), before);
+                mine.resize(perDay);
+            }
+            list.reserve(mine.size() + perDay);
+            for (qsizetype at : std::as_const(mine))
+                list.append(placed.at(at));
+        }
         const qint64 dayKey = WallTime::key(WallTime::at(day, QTime(0, 0)));
 
         const Tally oneOffDay = tallyOf(oneOffCount.run(oneOffArgs));
