@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QSqlError>
 #include <QThread>
 #include <algorithm>
@@ -221,6 +222,26 @@ PlannerEvent fromSlimRow(const QSqlQuery &q)
     e.userFields[4] = q.value(9).toString();
     e.resourceId = q.value(10).toLongLong();
     e.userFields[PlannerEvent::kLeapDayField] = q.value(11).toString();
+    return e;
+}
+
+// What the rule of a yearly event needs, all of it held by the index on the rule (IX_Events_Rule): its many
+// candidates in a month view are expanded from the index alone, and the few shown read their rows.
+const QString kRuleColumns = QStringLiteral("RecordID, StartTime, EndTime, AllDayEvent, RepeatCode, RepeatRangeEnd, "
+                                            "UserField4, ResourceID, UserField5");
+
+PlannerEvent fromRuleRow(const QSqlQuery &q)
+{
+    PlannerEvent e;
+    e.id = q.value(0).toLongLong();
+    e.start = readDateTime(q.value(1));
+    e.end = readDateTime(q.value(2));
+    e.allDay = q.value(3).toInt() != 0;
+    e.repeatCode = q.value(4).toInt();
+    e.repeatRangeEnd = readOptional(q.value(5));
+    e.userFields[4] = q.value(6).toString();
+    e.resourceId = q.value(7).toLongLong();
+    e.userFields[PlannerEvent::kLeapDayField] = q.value(8).toString();
     return e;
 }
 
@@ -477,6 +498,17 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                 expanded.insert(e.id, e);
         }
     };
+    // Yearly events read by rule alone: their description and category are read for the ones shown.
+    QSet<qint64> ruleOnly;
+    const auto collectRule = [&](QSqlQuery &q) {
+        while (q.next()) {
+            PlannerEvent e = fromRuleRow(q);
+            if (e.resourceId == admin && !expanded.contains(e.id)) {
+                ruleOnly.insert(e.id);
+                expanded.insert(e.id, e);
+            }
+        }
+    };
     const QDateTime earliest = from.addSecs(-longestLength() - 1);
     {
         // Bounded on both sides, the length reads as the narrow condition it is: an engine without statistics of
@@ -503,26 +535,26 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
     for (const auto &[a, b] : monthDayIntervals(first.addDays(-3), last.addDays(2))) {
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 5 AND %2 BETWEEN ? AND ? AND "
                                                "(%3 OR StartTime >= ?)")
-                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                    .arg(kRuleColumns, monthDay, rangeEndFrom()),
                                 {a, b, loDay, loDay});
-        collect(q);
+        collectRule(q);
     }
     // 29 February events moved to a 28th follow their rule (the 29th in leap years), not the stored day.
     {
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 6 AND %2 IN (228, 229) AND "
                                                "(UserField4 IS NULL OR UserField4 = '') AND UserField5 = ? AND "
                                                "(%3 OR StartTime >= ?)")
-                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                    .arg(kRuleColumns, monthDay, rangeEndFrom()),
                                 {PlannerEvent::leapDayMark(), loDay, loDay});
-        collect(q);
+        collectRule(q);
     }
     // A lunar date falls within a month either side of the solar date it had in any one year.
     for (const auto &[a, b] : monthDayIntervals(first.addDays(-34), last.addDays(33))) {
         QSqlQuery q = Sql::exec(QStringLiteral("SELECT %1 FROM Events WHERE RepeatCode = 6 AND %2 BETWEEN ? AND ? AND "
                                                "UserField4 <> '' AND (%3 OR StartTime >= ?)")
-                                    .arg(kSlimColumns, monthDay, rangeEndFrom()),
+                                    .arg(kRuleColumns, monthDay, rangeEndFrom()),
                                 {a, b, loDay, loDay});
-        collect(q);
+        collectRule(q);
     }
 
     // The occurrences expanded by rule, each held once, and per day the ones touching it: a long or daily event
@@ -583,6 +615,20 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
                        "THEN 0 ELSE 1 END, StartTime, RecordID LIMIT ?")
             .arg(oneOff));
     Prepared slimRow(QStringLiteral("SELECT %1 FROM Events WHERE RecordID = ?").arg(kSlimColumns));
+    // A shown yearly event read by rule alone gets its description and category, read once however many days
+    // it is shown on.
+    QHash<qint64, PlannerEvent> wholeRules;
+    const auto wholeRule = [&](const PlannerEvent &e) {
+        auto it = wholeRules.constFind(e.id);
+        if (it == wholeRules.constEnd()) {
+            PlannerEvent whole = e;
+            QSqlQuery &r = slimRow.run({e.id});
+            if (r.next())
+                whole = fromSlimRow(r);
+            it = wholeRules.insert(e.id, whole);
+        }
+        return *it;
+    };
     const auto rowsOf = [&](QSqlQuery &ids) {
         QList<qint64> keys;
         while (ids.next())
@@ -730,6 +776,9 @@ QList<PlannerDaySummary> EventStore::daySummaries(const QDate &first, const QDat
         });
         if (list.size() > perDay)
             list.resize(perDay);
+        for (PlannerOccurrence &o : list)
+            if (ruleOnly.contains(o.event.id))
+                o.event = wholeRule(o.event);
         out.append({day, totals[i], list});
     }
     return out;
