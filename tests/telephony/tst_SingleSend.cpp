@@ -72,6 +72,7 @@ private slots:
     void numbersOfTheField();
     void lookUpNamesTheCustomer_data();
     void lookUpNamesTheCustomer();
+    void sharedNumberNamesTheFirstCustomer();
     void checksBeforeQueuing_data();
     void checksBeforeQueuing();
     void twoNumbersQueueTwoRowsWithOneText();
@@ -210,6 +211,22 @@ void tst_SingleSend::lookUpNamesTheCustomer()
     QCOMPARE(r.mobileType, carrier);
 }
 
+void tst_SingleSend::sharedNumberNamesTheFirstCustomer()
+{
+    const qint64 first = addCustomer(QStringLiteral("甲"), QStringLiteral("13712345678"), QStringLiteral("移动"));
+    addCustomer(QStringLiteral("乙"), QStringLiteral("13712345678"), QStringLiteral("联通"));
+    addCustomer(QStringLiteral("丙"), QStringLiteral("1371234567"), QString());
+    const auto owner = CustomerRepository::ownerOfMobile(QStringLiteral(" 13712345678 "));
+    QVERIFY(owner);
+    QCOMPARE(owner->customId, first);
+    QCOMPARE(owner->customName, QStringLiteral("甲"));
+    QCOMPARE(owner->mobileType, QStringLiteral("移动"));
+    // Exact numbers only: a part of one, a pattern or an empty number names no one.
+    for (const char *n : {"13712345", "1371234567%", "_3712345678", "", "   "})
+        QVERIFY2(!CustomerRepository::ownerOfMobile(QLatin1String(n)), n);
+    QCOMPARE(CustomerRepository::ownerOfMobile(QStringLiteral("1371234567"))->customName, QStringLiteral("丙"));
+}
+
 void tst_SingleSend::checksBeforeQueuing_data()
 {
     QTest::addColumn<QString>("field");
@@ -246,7 +263,7 @@ void tst_SingleSend::checksBeforeQueuing()
 void tst_SingleSend::twoNumbersQueueTwoRowsWithOneText()
 {
     addCustomer(QStringLiteral("张三"), QStringLiteral("13812345678"), QStringLiteral("移动"));
-    const QString text = QStringLiteral("周末店庆，全场八折");
+    const QString text = QStringLiteral("周末店庆，全场八折 'VIP' 专享");
     const auto result = SingleSend::queue(QStringLiteral("13812345678;;18612345678"), text);
     QCOMPARE(result.queued, 2);
     QVERIFY(SmsQueue::takeAddFlag());
