@@ -372,6 +372,26 @@ QList<qint64> CustomerRepository::idsWithMobileLike(const QString &mobile)
                   {Sql::likeContains(*text)}));
 }
 
+std::optional<CustomerRepository::MobileOwner> CustomerRepository::ownerOfMobile(const QString &mobile)
+{
+    const QString number = mobile.trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT c.CustomId, c.CustomName, c.MobileType, t.nodeName FROM S_CustomInfo c "
+                                 "LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId WHERE c.mobileNo = ? "
+                                 "ORDER BY c.CustomId LIMIT 1"),
+                  {number});
+    if (!q.next())
+        return std::nullopt;
+    MobileOwner owner;
+    owner.customId = q.value(0).toLongLong();
+    owner.customName = q.value(1).toString();
+    owner.mobileType = q.value(2).toString();
+    owner.nodeName = q.value(3).toString();
+    return owner;
+}
+
 QList<qint64> CustomerRepository::idsWithName(const QString &name)
 {
     return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomName = ?"), {name}));

@@ -60,6 +60,15 @@ public:
     // Duplicate checks of the editor (rows' CustomId). Typed text follows the search's rule (CustomerSearch):
     // NUL left out, nothing found for text longer than a search takes.
     static QList<qint64> idsWithMobileLike(const QString &mobile);
+    // The customer whose mobile number is exactly this one (the first by key when several share it), with
+    // the name of its category: what the SMS composers show and queue for a typed number.
+    struct MobileOwner {
+        qint64 customId = 0;
+        QString customName;
+        QString nodeName;
+        QString mobileType;
+    };
+    static std::optional<MobileOwner> ownerOfMobile(const QString &mobile);
     static QList<qint64> idsWithName(const QString &name);
     static QList<qint64> idsWithTelephoneLike(const QString &telephone);
     // Other customers of the same company, by key, so that namesakes are not hidden.

@@ -1,6 +1,8 @@
 #include "TelephonyWindows.h"
 
+#include "TFAutoGen.h"
 #include "TFComSetup.h"
+#include "TFSendOneSms.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
 #include "app/ShellServices.h"
@@ -24,6 +26,11 @@ void registerTelephonyWindows()
     });
     WindowRegistry::add(QStringLiteral("TFComSetup"),
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFComSetup(parent); });
+    WindowRegistry::add(QStringLiteral("TFSendOneSms"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFSendOneSms(args, parent);
+    });
+    WindowRegistry::add(QStringLiteral("TFAutoGen"),
+                        [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFAutoGen(parent); });
     WindowRegistry::add(QStringLiteral("TFTestIncall"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFTestIncall(args.value(QStringLiteral("port")).toString(),
                                 args.value(QStringLiteral("rate")).toInt(),

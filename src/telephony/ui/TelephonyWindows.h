@@ -4,7 +4,7 @@ class QWidget;
 
 // Registers "TFSmsState" (the communication window: one for the whole run; creating it starts the
 // devices), "TFComSetup" (communication settings) and "TFTestIncall" (caller-ID test, args "port", "rate",
-// "kind").
+// "kind"), "TFSendOneSms" (args "mobileNo", "text", "mode") and "TFAutoGen".
 void registerTelephonyWindows();
 
 // The main window's "测试手机连接(&T)": connects the phone (LinkCom) while the interface stays live, shows
