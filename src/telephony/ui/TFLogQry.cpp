@@ -142,8 +142,11 @@ TFLogQry::TFLogQry(const QVariantMap &args, QWidget *parent)
         // The key is for the program, not for reading; hiding it is no change of the user's layout.
         const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
         m_grid->view()->setColumnHidden(m_model->columnOf(QStringLiteral("SmsLogId")), true);
-        m_grid->view()->horizontalHeader()->setSortIndicator(m_model->columnOf(QStringLiteral("CurTime")),
-                                                             Qt::DescendingOrder);
+        QHeaderView *header = m_grid->view()->horizontalHeader();
+        header->setSortIndicator(m_model->columnOf(QStringLiteral("CurTime")), Qt::DescendingOrder);
+        // Room for a whole time and a readable part of the message until the user sets a layout.
+        header->resizeSection(m_model->columnOf(QStringLiteral("CurTime")), 150);
+        header->resizeSection(m_model->columnOf(QStringLiteral("SmsInfo")), 300);
     }
     m_grid->loadLayout();
     connect(m_grid, &DataGrid::rowActivated, this, &TFLogQry::DBG_logDblClick);
