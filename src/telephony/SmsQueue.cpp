@@ -1,4 +1,5 @@
 #include "telephony/SmsQueue.h"
+#include "telephony/SmsLog.h"
 
 #include "common/Dates.h"
 #include "data/Db.h"
@@ -129,32 +130,39 @@ EnqueueResult enqueue(const QList<NewSms> &messages)
     EnqueueResult result;
     {
         Transaction tx;
-        QSqlQuery insert(Db::connection());
-        insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, "
-                                      "priorType, WhoSend) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (const NewSms &m : messages) {
-            QString why = numberProblem(m.mobileNo);
-            if (why.isEmpty())
-                why = textProblem(m.smsInfo);
-            if (!why.isEmpty()) {
-                result.rejected.append({m.mobileNo, m.customName, why});
-                continue;
-            }
-            insert.addBindValue(m.smsInfo);
-            insert.addBindValue(m.mobileNo.trimmed());
-            insert.addBindValue(text(m.nodeName));
-            insert.addBindValue(text(m.customName));
-            insert.addBindValue(text(m.mobileType));
-            insert.addBindValue(m.single ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)));
-            insert.addBindValue(sendLabel());
-            if (!insert.exec())
-                throw DbError(insert.lastError().text(), insert.lastQuery());
-            ++result.queued;
-        }
+        result = enqueue(tx, messages);
         tx.commit();
     }
     if (result.queued > 0)
         setAddFlag();
+    return result;
+}
+
+EnqueueResult enqueue(Transaction &tx, const QList<NewSms> &messages)
+{
+    EnqueueResult result;
+    QSqlQuery insert(tx.database());
+    insert.prepare(QStringLiteral("INSERT INTO Ready_sms (SmsInfo, MobileNo, NodeName, CustomName, MobileType, "
+                                  "priorType, WhoSend) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const NewSms &m : messages) {
+        QString why = numberProblem(m.mobileNo);
+        if (why.isEmpty())
+            why = textProblem(m.smsInfo);
+        if (!why.isEmpty()) {
+            result.rejected.append({m.mobileNo, m.customName, why});
+            continue;
+        }
+        insert.addBindValue(m.smsInfo);
+        insert.addBindValue(m.mobileNo.trimmed());
+        insert.addBindValue(text(m.nodeName));
+        insert.addBindValue(text(m.customName));
+        insert.addBindValue(text(m.mobileType));
+        insert.addBindValue(m.single ? QVariant(0) : QVariant(QMetaType(QMetaType::Int)));
+        insert.addBindValue(sendLabel());
+        if (!insert.exec())
+            throw DbError(insert.lastError().text(), insert.lastQuery());
+        ++result.queued;
+    }
     return result;
 }
 
@@ -402,10 +410,7 @@ bool settle(const QueuedSms &sms, const Outcome &outcome, const QDate &today)
         tx.commit();
         return false;
     }
-    Sql::run(QStringLiteral("INSERT INTO S_SmsLog (isOk, OperateTime, SmsInfo, MobileNo, nodeName, CustomName, "
-                            "MobileType, mobileSend) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {outcome.ok ? QStringLiteral("是") : QStringLiteral("否"), outcome.seconds, text(sms.smsInfo),
-              text(sms.mobileNo), text(sms.nodeName), text(sms.customName), text(sms.mobileType), sendLabel()});
+    SmsLog::record(sms, outcome.ok, outcome.seconds);
     Sql::run(QStringLiteral("DELETE FROM Ready_sms WHERE ReadySmsId = ?"), {sms.id});
     if (outcome.ok && !sms.mobileNo.isEmpty()) {
         const QString day = Dates::toStorage(today);

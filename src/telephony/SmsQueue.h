@@ -9,8 +9,12 @@
 #include <QVariantList>
 #include <optional>
 
+class Transaction;
+
 // The SMS queue: Ready_sms (one row per message to send, in key order), the log S_SmsLog (one row per
 // attempt) and the claims table S_SmsSending.
+//
+// The log rows themselves are written, read and deleted by SmsLog; settle() hands it the attempt.
 //
 // A row is claimed in its own transaction before the phone hears of it, so two copies of the program on one
 // database never send the same row. The claim goes away in the same transaction that writes the log row and
@@ -62,6 +66,9 @@ QString textProblem(const QString &smsInfo);
 // The queue-insert every producer uses: checks each row, writes the good ones in one transaction, then
 // setAddFlag().
 EnqueueResult enqueue(const QList<NewSms> &messages);
+// The same checks and inserts inside the caller's transaction, for a producer that changes its own table in the
+// same step (the log's resend). No flag is set: the caller calls setAddFlag() once its transaction committed.
+EnqueueResult enqueue(Transaction &tx, const QList<NewSms> &messages);
 // Copies one operator's staging rows (Temp_Ready_sms whose SchemaDefs::stagingOwnerColumn() is owner) into
 // the queue and removes them, in one transaction; other operators' rows are left alone. Rows with a bad
 // number or an empty text are reported and dropped. The owner is the staging side's value for the operator.

@@ -2,6 +2,7 @@
 
 #include "TFAutoGen.h"
 #include "TFComSetup.h"
+#include "TFLogQry.h"
 #include "TFSendOneSms.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
@@ -31,6 +32,9 @@ void registerTelephonyWindows()
     });
     WindowRegistry::add(QStringLiteral("TFAutoGen"),
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFAutoGen(parent); });
+    WindowRegistry::add(QStringLiteral("TFLogQry"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFLogQry(args, parent);
+    });
     WindowRegistry::add(QStringLiteral("TFTestIncall"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFTestIncall(args.value(QStringLiteral("port")).toString(),
                                 args.value(QStringLiteral("rate")).toInt(),

@@ -3,8 +3,9 @@
 class QWidget;
 
 // Registers "TFSmsState" (the communication window: one for the whole run; creating it starts the
-// devices), "TFComSetup" (communication settings) and "TFTestIncall" (caller-ID test, args "port", "rate",
-// "kind"), "TFSendOneSms" (args "mobileNo", "text", "mode") and "TFAutoGen".
+// devices), "TFComSetup" (communication settings), "TFTestIncall" (caller-ID test, args "port", "rate",
+// "kind"), "TFSendOneSms" (args "mobileNo", "text", "mode"), "TFAutoGen" and "TFLogQry" (the sent-message log,
+// arg "mobileNo").
 void registerTelephonyWindows();
 
 // The main window's "测试手机连接(&T)": connects the phone (LinkCom) while the interface stays live, shows
