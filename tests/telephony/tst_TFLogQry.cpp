@@ -108,6 +108,8 @@ void tst_TFLogQry::fakeComposer()
 
 void tst_TFLogQry::opensOnAnEmptyDatabase()
 {
+    // Without the single-send window there is nothing to reply or forward with.
+    WindowRegistry::clear();
     TFLogQry w;
     QCOMPARE(w.objectName(), QStringLiteral("TFLogQry"));
     QCOMPARE(w.windowTitle(), QStringLiteral("查询已发短信"));
@@ -121,9 +123,14 @@ void tst_TFLogQry::opensOnAnEmptyDatabase()
     QCOMPARE(success->itemText(0), QStringLiteral("是"));
     QCOMPARE(success->itemText(1), QStringLiteral("否"));
     QCOMPARE(success->currentText(), QStringLiteral("所有"));
-    // Without the single-send window there is nothing to reply or forward with.
     QVERIFY(!button(w, "BB_reply")->isEnabled());
     QVERIFY(!button(w, "BB_forward")->isEnabled());
+    registerTelephonyWindows();
+    {
+        TFLogQry withComposer;
+        QVERIFY(button(withComposer, "BB_reply")->isEnabled());
+        QVERIFY(button(withComposer, "BB_forward")->isEnabled());
+    }
     // Commands on an empty list do nothing and ask nothing.
     for (const char *b : {"BB_resend", "BB_delete", "BB_clearAll"})
         QTest::mouseClick(button(w, b), Qt::LeftButton);
