@@ -14,11 +14,6 @@
 
 namespace {
 
-QString tooLargeText()
-{
-    return QStringLiteral("文件太大，无法读取。");
-}
-
 // The digits of the mantissa of the shortest text that reads back as the same double.
 int significantDigits(double value)
 {
@@ -41,6 +36,11 @@ QString plainNumber(double value)
 }
 
 } // namespace
+
+QString Workbook::tooLargeText()
+{
+    return QStringLiteral("文件太大，无法读取。");
+}
 
 QString Workbook::DamagedCell::cellName() const
 {

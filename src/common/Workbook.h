@@ -64,6 +64,9 @@ public:
     // Splits a text table; the separator is a tab when the first line holds more tabs than commas.
     static QList<QStringList> parseText(const QString &text);
 
+    // The error of a file or sheet past the limits below.
+    static QString tooLargeText();
+
     // The limits against files that unpack or expand to far more than they hold.
     static constexpr qint64 maxPartBytes = 256ll * 1024 * 1024;
     static constexpr qint64 maxCells = 10'000'000;

@@ -82,7 +82,7 @@ std::optional<Workbook::Sheet> WorkbookXls::readSheet(const Workbook &workbook, 
         freexl_worksheet_dimensions(xls.get(), &rows, &columns) != FREEXL_OK)
         return fail(damagedText());
     if (qint64(rows) * columns > Workbook::maxCells)
-        return fail(QStringLiteral("工作表太大，无法读取。"));
+        return fail(Workbook::tooLargeText());
 
     Workbook::Sheet sheet;
     sheet.name = workbook.m_sheetNames.value(index);
@@ -117,7 +117,7 @@ std::optional<Workbook::Sheet> WorkbookXls::readSheet(const Workbook &workbook, 
                 break;
             }
             if (!Workbook::put(sheet, int(r), int(c), text, &cells))
-                return fail(QStringLiteral("工作表太大，无法读取。"));
+                return fail(Workbook::tooLargeText());
         }
     }
     Workbook::finish(sheet);

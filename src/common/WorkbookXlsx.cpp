@@ -13,11 +13,6 @@ QString damagedText()
     return QStringLiteral("Excel文件已损坏或不完整，请在Excel中打开后重新保存。");
 }
 
-QString tooLargeText()
-{
-    return QStringLiteral("工作表太大，无法读取。");
-}
-
 // The parts of one .xlsx package, read whole into memory and never past Workbook::maxPartBytes, whatever
 // sizes the archive claims.
 class Package
@@ -274,7 +269,7 @@ bool WorkbookXlsx::open(Workbook &workbook, QString *error)
             *error = QStringLiteral("不是Excel工作簿：压缩包中没有工作簿内容。");
             return false;
         case Package::Result::TooLarge:
-            *error = tooLargeText();
+            *error = Workbook::tooLargeText();
             return false;
         case Package::Result::Failed:
             break;
@@ -368,7 +363,7 @@ std::optional<Workbook::Sheet> WorkbookXlsx::readSheet(const Workbook &workbook,
         case Package::Result::Missing:
             return required ? std::optional<QString>(damagedText()) : std::nullopt;
         case Package::Result::TooLarge:
-            return tooLargeText();
+            return Workbook::tooLargeText();
         case Package::Result::Failed:
             break;
         }
@@ -462,7 +457,7 @@ std::optional<Workbook::Sheet> WorkbookXlsx::readSheet(const Workbook &workbook,
             }
         }
         if (!Workbook::put(sheet, row, column, text, &cells))
-            return fail(tooLargeText());
+            return fail(Workbook::tooLargeText());
     }
     if (xml.hasError())
         return fail(damagedText());

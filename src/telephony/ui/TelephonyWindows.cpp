@@ -1,5 +1,6 @@
 #include "TelephonyWindows.h"
 
+#include "SmsLibraryWindows.h"
 #include "TFComSetup.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
@@ -29,6 +30,7 @@ void registerTelephonyWindows()
                                 args.value(QStringLiteral("rate")).toInt(),
                                 args.value(QStringLiteral("kind")).toString(), parent);
     });
+    registerSmsLibraryWindows();
 }
 
 bool testPhoneLink(QWidget *parent)
