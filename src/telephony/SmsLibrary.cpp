@@ -6,6 +6,7 @@
 #include "data/Transaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 
 namespace SmsLibrary {
@@ -214,8 +215,12 @@ ImportResult importColumn(const Workbook::Sheet &sheet, int column, const QStrin
     if (!insert.prepare(QStringLiteral("INSERT INTO S_SMS(ClassId, SmsContent) VALUES(?, ?)")))
         throw DbError(insert.lastError().text());
     result.records = qMax(0, sheet.rowCount() - 1);
+    QHash<int, const Workbook::DamagedCell *> damaged; // by row, for this column
+    for (const Workbook::DamagedCell &d : sheet.damaged)
+        if (d.column == column)
+            damaged.insert(d.row, &d);
     for (int r = 1; r < sheet.rowCount(); ++r) {
-        if (const Workbook::DamagedCell *d = sheet.damagedAt(r, column)) {
+        if (const Workbook::DamagedCell *d = damaged.value(r)) {
             result.invalid.append({r + 1, d->cellName(), d->reason});
             continue;
         }

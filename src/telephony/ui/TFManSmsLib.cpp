@@ -47,7 +47,6 @@ TFManSmsLib::TFManSmsLib(const QVariantMap &args, QWidget *parent)
     m_tree->setObjectName(QStringLiteral("TV_class"));
     m_tree->setHeaderHidden(true);
     m_grid->setObjectName(QStringLiteral("DBG_sms"));
-    m_grid->view()->setWordWrap(true);
     m_grid->view()->horizontalHeader()->setStretchLastSection(false);
     m_count->setObjectName(QStringLiteral("L_count"));
 
@@ -170,7 +169,6 @@ void TFManSmsLib::showMessages()
     } catch (const DbError &e) {
         Prompt::error(e.message());
     }
-    m_grid->view()->resizeRowsToContents();
     m_count->setText(QStringLiteral("记录数：%1").arg(m_model->rowCount()));
 }
 
