@@ -15,6 +15,8 @@ private slots:
     void initTestCase();
     void numberText_data();
     void numberText();
+    void serialDates_data();
+    void serialDates();
     void dateFormats_data();
     void dateFormats();
     void cells_data();
@@ -71,6 +73,12 @@ ws.write_datetime(1, 0, datetime.datetime(2023, 12, 31), wb.add_format({'num_for
 ws.write_formula(2, 0, '=0.1+0.2', None, 0.30000000000000004)
 ws.write_number(3, 0, 13912345678)
 ws.write_number(4, 0, 1234.5, wb.add_format({'num_format': '#,##0.00 "元"'}))
+wb.close()
+
+# The 1904 date system of old Mac workbooks.
+wb = xlsxwriter.Workbook(p('mac.xlsx'), {'date_1904': True})
+ws = wb.add_worksheet('Mac')
+ws.write_datetime(0, 0, datetime.datetime(2024, 3, 5), wb.add_format({'num_format': 'yyyy-mm-dd'}))
 wb.close()
 
 # XlsxWriter in its streaming mode writes inline strings.
@@ -191,6 +199,33 @@ void tst_Workbook::numberText()
     QCOMPARE(lost, damaged);
 }
 
+void tst_Workbook::serialDates_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first day") << 1.0 << false << QStringLiteral("1900-01-01");
+    QTest::newRow("before the phantom leap day") << 59.0 << false << QStringLiteral("1900-02-28");
+    QTest::newRow("after the phantom leap day") << 61.0 << false << QStringLiteral("1900-03-01");
+    QTest::newRow("a date") << 45356.0 << false << QStringLiteral("2024-03-05");
+    QTest::newRow("date and time") << 45356.354340277778 << false << QStringLiteral("2024-03-05 08:30:15");
+    QTest::newRow("rounds up to midnight") << 45356.999999 << false << QStringLiteral("2024-03-06");
+    QTest::newRow("time of day only") << 0.5 << false << QStringLiteral("12:00:00");
+    QTest::newRow("day zero") << 0.0 << false << QString();
+    QTest::newRow("negative") << -1.0 << false << QString();
+    QTest::newRow("after 9999") << 3e6 << false << QString();
+    QTest::newRow("1904 system start") << 0.0 << true << QStringLiteral("1904-01-01");
+    QTest::newRow("1904 system date") << 43894.0 << true << QStringLiteral("2024-03-05");
+}
+
+void tst_Workbook::serialDates()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, date1904);
+    QFETCH(QString, text);
+    QCOMPARE(Workbook::serialDateText(serial, date1904), text);
+}
+
 void tst_Workbook::dateFormats_data()
 {
     QTest::addColumn<int>("id");
@@ -248,6 +283,8 @@ void tst_Workbook::cells_data()
     QTest::newRow("formula result as shown") << b << 0 << 2 << 0 << QStringLiteral("0.3");
     QTest::newRow("xlsxwriter number") << b << 0 << 3 << 0 << QStringLiteral("13912345678");
     QTest::newRow("money format is no date") << b << 0 << 4 << 0 << QStringLiteral("1234.5");
+
+    QTest::newRow("1904 date system") << QStringLiteral("mac.xlsx") << 0 << 0 << 0 << QStringLiteral("2024-03-05");
 
     const QString c = QStringLiteral("inline.xlsx");
     QTest::newRow("inline string") << c << 0 << 0 << 0 << QStringLiteral("你好，世界");
