@@ -26,9 +26,10 @@ private:
     int m_status = FREEXL_OK;
 };
 
+// A password-protected .xlsx is a compound file too, and FreeXL cannot open it either.
 QString damagedText()
 {
-    return QStringLiteral("Excel文件已损坏或不完整，请在Excel中打开后重新保存。");
+    return QStringLiteral("Excel文件已损坏、不完整或有密码保护，请在Excel中打开（去掉密码）后重新保存。");
 }
 
 bool isProtected(const void *handle)
