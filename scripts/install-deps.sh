@@ -11,10 +11,12 @@ PKGS=(
   qt6-translations-l10n # Qt's own texts (OK/Cancel, edit menus, calendar) in Chinese
   # libraries
   libicu-dev libssl-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev sqlite3
+  libfreexl-dev libzip-dev # the workbook reader: .xls through FreeXL, .xlsx through libzip
   # fonts and display
   fonts-noto-cjk xvfb xauth x11-utils imagemagick xdotool # xdotool: trying the windows by hand under Xvfb
   # test peers
   python3 python3-aiosmtpd python3-gammu openssl
+  python3-openpyxl python3-xlsxwriter python3-xlwt # independent writers of the workbook fixtures
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "TelephonyWindows.h"
 
+#include "SmsLibraryWindows.h"
 #include "TFAutoGen.h"
 #include "TFComSetup.h"
 #include "TFLogQry.h"
@@ -40,6 +41,7 @@ void registerTelephonyWindows()
                                 args.value(QStringLiteral("rate")).toInt(),
                                 args.value(QStringLiteral("kind")).toString(), parent);
     });
+    registerSmsLibraryWindows();
 }
 
 bool testPhoneLink(QWidget *parent)
