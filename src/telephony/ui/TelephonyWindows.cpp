@@ -1,6 +1,7 @@
 #include "TelephonyWindows.h"
 
 #include "TFComSetup.h"
+#include "TFGroupSend.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
 #include "app/ShellServices.h"
@@ -24,6 +25,9 @@ void registerTelephonyWindows()
     });
     WindowRegistry::add(QStringLiteral("TFComSetup"),
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFComSetup(parent); });
+    WindowRegistry::add(QStringLiteral("TFGroupSend"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFGroupSend(args, parent);
+    });
     WindowRegistry::add(QStringLiteral("TFTestIncall"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFTestIncall(args.value(QStringLiteral("port")).toString(),
                                 args.value(QStringLiteral("rate")).toInt(),
