@@ -129,7 +129,7 @@ void tst_GroupSendCli::badRequestQueuesNothing_data()
                                       << QStringLiteral("客户目录不存在：不存在");
     QTest::newRow("category with a bad number")
         << QStringList{cat, QStringLiteral("散客"), text, QStringLiteral("您好")}
-        << QStringLiteral("坏号：手机号码只能由数字组成");
+        << QStringLiteral("坏号 1380000abcd：手机号码只能由数字组成");
     QTest::newRow("empty text") << QStringList{to, QStringLiteral("13800000001"), text, QString()}
                                 << QStringLiteral("必须填写短信内容");
     QTest::newRow("no text") << QStringList{to, QStringLiteral("13800000001")} << QStringLiteral("用法：");

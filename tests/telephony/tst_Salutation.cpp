@@ -58,16 +58,15 @@ void tst_Salutation::forms_data()
         {11, "欧", "欧", "欧"},
     };
     for (const Row &r : table) {
-        const QByteArray t = QByteArray::number(r.type);
-        QTest::newRow(t + " man") << r.type << name << boss << m << QString() << false << r.man;
-        QTest::newRow(t + " woman") << r.type << name << boss << w << QString() << false << r.woman;
-        QTest::newRow(t + " no sex") << r.type << name << boss << none << QString() << false << r.unknown;
-        QTest::newRow(t + " other sex") << r.type << name << boss << QStringLiteral("未知") << QString() << false
-                                        << r.unknown;
+        QTest::addRow("%d man", r.type) << r.type << name << boss << m << QString() << false << r.man;
+        QTest::addRow("%d woman", r.type) << r.type << name << boss << w << QString() << false << r.woman;
+        QTest::addRow("%d no sex", r.type) << r.type << name << boss << none << QString() << false << r.unknown;
+        QTest::addRow("%d other sex", r.type)
+            << r.type << name << boss << QStringLiteral("未知") << QString() << false << r.unknown;
         // The nickname wins whatever the type, but only with the box ticked.
-        QTest::newRow(t + " nickname ticked")
+        QTest::addRow("%d nickname ticked", r.type)
             << r.type << name << boss << m << QStringLiteral("月姐") << true << QStringLiteral("月姐");
-        QTest::newRow(t + " nickname unticked")
+        QTest::addRow("%d nickname unticked", r.type)
             << r.type << name << boss << m << QStringLiteral("月姐") << false << r.man;
     }
     // An empty position counts as 经理 for the name and surname forms; 仅职务 falls back to the name.

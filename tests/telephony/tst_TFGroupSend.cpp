@@ -240,15 +240,16 @@ void tst_TFGroupSend::checksBeforeQueuing_data()
     QTest::addColumn<QList<int>>("answers"); // Prompt::Answer for the questions, in order
     QTest::addColumn<QString>("box");        // the first box shown
     QTest::addColumn<int>("queued");
-    const QList<int> no{Prompt::No};
-    QTest::newRow("nobody") << false << 0 << QStringLiteral("您好") << no
+    // Only the questions get answers; a left-over answer would go to the next row.
+    const QList<int> none, no{Prompt::No};
+    QTest::newRow("nobody") << false << 0 << QStringLiteral("您好") << none
                             << QStringLiteral("不能发送消息。\n\r\n\r必须选择客户。") << 0;
-    QTest::newRow("no text") << true << 0 << QString() << no
+    QTest::newRow("no text") << true << 0 << QString() << none
                              << QStringLiteral("不能发送消息。\n\r\n\r必须填写短信内容。") << 0;
-    QTest::newRow("type without placeholder") << true << 1 << QStringLiteral("您好") << no
+    QTest::newRow("type without placeholder") << true << 1 << QStringLiteral("您好") << none
                                               << QStringLiteral("您选择了称呼，但短信正文没有字符串?%?，请核对！") << 0;
     QTest::newRow("placeholder without type")
-        << true << 0 << QStringLiteral("?%?您好") << no
+        << true << 0 << QStringLiteral("?%?您好") << none
         << QStringLiteral("您没有选择称呼类型，但短信正文包含有字符串?%?，请核对！") << 0;
     QTest::newRow("no salutation, back to edit")
         << true << 0 << QStringLiteral("您好") << QList<int>{Prompt::Yes}
