@@ -1,13 +1,14 @@
 // The group send on a large database: 1,000,000 customers (one category of about 100,000) and 5,000,000 log rows.
 // (a) the candidates of that category to the first screen: the count and the first page of the list;
 // (b) moving all of them to the list of recipients and queuing them with a salutation each.
-#include "CustomerGenerator.h"
 #include "customers/RecipientStaging.h"
 #include "data/Db.h"
+#include "data/Dialect.h"
 #include "data/PagedQueryModel.h"
 #include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "support/CustomerGenerator.h"
 #include "telephony/GroupSendCandidates.h"
 #include "telephony/GroupSendQueuing.h"
 
