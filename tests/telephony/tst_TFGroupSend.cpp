@@ -39,6 +39,7 @@ private slots:
     void checksBeforeQueuing_data();
     void checksBeforeQueuing();
     void closingEmptiesOnlyThisOperatorsList();
+    void cancelQueuesNothing();
     void fromSearchStartsWithTheStagedRows();
 
 private:
@@ -318,6 +319,37 @@ void tst_TFGroupSend::closingEmptiesOnlyThisOperatorsList()
     QCOMPARE(RecipientStaging::stagedSmsCount(RecipientStaging::owner()), 0);
     QCOMPARE(RecipientStaging::stagedSmsCount(other), 1);
     QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms")), 1);
+}
+
+void tst_TFGroupSend::cancelQueuesNothing()
+{
+    TFGroupSend w;
+    w.show();
+    Sql::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                            "INSERT INTO Temp_Ready_sms(MobileNo, CustomName, CustomSex, StageOwner) "
+                            "SELECT '138' || substr('00000000' || i, -8, 8), '客' || i, '女', ? FROM n"),
+             {w.owner()});
+    w.findChild<QComboBox *>(QStringLiteral("cxCB_head"))->setCurrentIndex(3);
+    w.findChild<QPlainTextEdit *>(QStringLiteral("M_sms"))->setPlainText(QStringLiteral("?%?您好"));
+    QSignalSpy finished(&w, &TFGroupSend::queuingFinished);
+    // This connection holds the write lock, so the worker cannot get past its first write before the cancel.
+    Sql::run(QStringLiteral("BEGIN IMMEDIATE"));
+    QTest::mouseClick(button(w, "BB_ok"), Qt::LeftButton);
+    QVERIFY(w.queuing());
+    QVERIFY(button(w, "BB_cancel")->isVisible());
+    QVERIFY(!button(w, "BB_ok")->isEnabled());
+    QTest::mouseClick(button(w, "BB_cancel"), Qt::LeftButton);
+    Sql::run(QStringLiteral("COMMIT"));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QCOMPARE(SmsQueue::count(), 0);
+    QCOMPARE(RecipientStaging::stagedSmsCount(w.owner()), 5000);
+    QCOMPARE(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE SmsInfo IS NOT NULL")), 0);
+    QVERIFY(m_home->prompt().texts().isEmpty());
+    QVERIFY(w.isVisible());
+    QVERIFY(!button(w, "BB_cancel")->isVisible());
+    QVERIFY(button(w, "BB_ok")->isEnabled());
+    QCOMPARE(text(w, "L_readyCount"), QStringLiteral("记录数：5000"));
 }
 
 void tst_TFGroupSend::fromSearchStartsWithTheStagedRows()
