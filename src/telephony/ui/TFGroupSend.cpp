@@ -1,5 +1,6 @@
 #include "TFGroupSend.h"
 
+#include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -34,18 +34,16 @@
 
 namespace {
 
-QTableView *makeGrid(const char *name, PagedQueryModel *model, QWidget *parent)
+// The grids keep their column layout in GLGroupSend.ini, one section each.
+DataGrid *makeGrid(const char *name, const char *section, PagedQueryModel *model, QWidget *parent)
 {
-    auto *view = new QTableView(parent);
-    view->setObjectName(QLatin1String(name));
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->horizontalHeader()->setSectionsMovable(true);
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    return view;
+    auto *grid = new DataGrid(parent);
+    grid->view()->setObjectName(QLatin1String(name));
+    grid->setModel(model);
+    grid->setLayoutFile(QStringLiteral("GLGroupSend.ini"), QLatin1String(section));
+    grid->loadLayout();
+    grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return grid;
 }
 
 } // namespace
@@ -91,9 +89,16 @@ TFGroupSend::TFGroupSend(const QVariantMap &args, QWidget *parent)
     connect(m_hours, &QSpinBox::valueChanged, this, [this] { showCandidates(); });
 
     GroupSendCandidates::show(*m_candidates);
-    m_candidateView = makeGrid("DBG_customer", m_candidates, this);
+    DataGrid *candidateGrid = makeGrid("DBG_customer", "Sec_customer", m_candidates, this);
+    m_candidateView = candidateGrid->view();
     RecipientStaging::showStagedSms(*m_staged, m_owner);
-    m_stagedView = makeGrid("DBG_ready", m_staged, this);
+    DataGrid *stagedGrid = makeGrid("DBG_ready", "Sec_ready", m_staged, this);
+    m_stagedView = stagedGrid->view();
+    connect(this, &QDialog::finished, this, [candidateGrid, stagedGrid] {
+        for (DataGrid *grid : {candidateGrid, stagedGrid})
+            if (grid->layoutChanged())
+                grid->saveLayout();
+    });
     m_candidateCount->setObjectName(QStringLiteral("L_count"));
     m_stagedCount->setObjectName(QStringLiteral("L_readyCount"));
 
@@ -161,9 +166,9 @@ TFGroupSend::TFGroupSend(const QVariantMap &args, QWidget *parent)
     auto *lists = new QGridLayout;
     lists->addWidget(new QLabel(QStringLiteral("客户列表"), this), 0, 0);
     lists->addWidget(new QLabel(QStringLiteral("待发列表"), this), 0, 2);
-    lists->addWidget(m_candidateView, 1, 0);
+    lists->addWidget(candidateGrid, 1, 0);
     lists->addLayout(moves, 1, 1);
-    lists->addWidget(m_stagedView, 1, 2);
+    lists->addWidget(stagedGrid, 1, 2);
     lists->addWidget(m_candidateCount, 2, 0);
     lists->addWidget(m_stagedCount, 2, 2);
     lists->setColumnStretch(0, 1);
