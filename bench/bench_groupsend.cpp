@@ -61,11 +61,12 @@ void prepare()
                  Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_CustomInfo WHERE nodeId = ?"), {kCategory}));
 }
 
-GroupSendCandidates::Filter filter()
+// hours 24: the list leaves out about a sixth of the category; 0: every customer of it is staged.
+GroupSendCandidates::Filter filter(int hours)
 {
     GroupSendCandidates::Filter f;
     f.nodeId = kCategory;
-    f.hours = 24;
+    f.hours = hours;
     f.owner = kOwner;
     return f;
 }
@@ -77,7 +78,7 @@ void BM_CandidatesFirstScreen(benchmark::State &state)
     for (auto _ : state) {
         PagedQueryModel model;
         GroupSendCandidates::show(model);
-        GroupSendCandidates::setFilter(model, filter(), QDateTime::currentDateTime());
+        GroupSendCandidates::setFilter(model, filter(24), QDateTime::currentDateTime());
         model.reload();
         count = model.rowCount();
         // What the grid shows first: one screen of rows.
@@ -95,7 +96,7 @@ void BM_StageAllAndQueue(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int staged = GroupSendCandidates::stageAll(filter(), QDateTime::currentDateTime());
+        const int staged = GroupSendCandidates::stageAll(filter(0), QDateTime::currentDateTime());
         stageMs += double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const GroupSendQueuing::Result r = GroupSendQueuing::run(
@@ -103,7 +104,7 @@ void BM_StageAllAndQueue(benchmark::State &state)
         queueMs += double(t.nsecsElapsed()) / 1e6;
         queued = r.queue.queued;
         state.PauseTiming();
-        if (r.cancelled || queued != staged || queued < 50000)
+        if (r.cancelled || queued != staged || queued < 100000)
             state.SkipWithError("not every staged row was queued");
         Sql::run(QStringLiteral("DELETE FROM Ready_sms"));
         RecipientStaging::clearSms(kOwner);
