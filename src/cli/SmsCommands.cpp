@@ -4,9 +4,13 @@
 #include "common/AppHome.h"
 #include "common/Clock.h"
 #include "common/Dates.h"
+#include "common/PhoneNumber.h"
+#include "customers/CategoryTree.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "telephony/DeviceHub.h"
+#include "telephony/GroupSendCandidates.h"
+#include "telephony/Salutation.h"
 #include "telephony/SmsQueuePacing.h"
 #include "telephony/SmsSender.h"
 
@@ -14,7 +18,8 @@ namespace CliCommands {
 namespace {
 
 const char *const Usage = "用法：tangyue-cli sms-queue run [--once] [--port PORT] [--rate N] [--carrier "
-                          "全部|联通|移动] | sms-queue unknown | sms-queue settle ID sent|resend";
+                          "全部|联通|移动] | sms-queue unknown | sms-queue settle ID sent|resend | sms-queue add "
+                          "(--to 号码[;号码...] | --category 目录名) --text 内容 [--salutation 0-11]";
 
 struct Options {
     bool once = false;
@@ -200,6 +205,130 @@ int settleUnknown(Context &c)
     return 0;
 }
 
+// Queues one text for numbers or for a customer category, with the group send's salutations and its rule for
+// which customers of a category are offered. All rows are checked first: one bad number, an unknown category, an
+// empty text or a wrong salutation queues nothing.
+int addToQueue(Context &c)
+{
+    QString to, category, text;
+    bool hasTo = false, hasCategory = false, hasText = false;
+    int type = Salutation::kNone;
+    for (int i = 1; i < c.args.size(); ++i) {
+        const QString &a = c.args[i];
+        const bool hasValue = i + 1 < c.args.size();
+        if (a == QLatin1String("--to") && hasValue) {
+            to = c.args[++i];
+            hasTo = true;
+        } else if (a == QLatin1String("--category") && hasValue) {
+            category = c.args[++i];
+            hasCategory = true;
+        } else if (a == QLatin1String("--text") && hasValue) {
+            text = c.args[++i];
+            hasText = true;
+        } else if (a == QLatin1String("--salutation") && hasValue) {
+            bool ok = false;
+            type = c.args[++i].toInt(&ok);
+            if (!ok || !Salutation::isValidType(type)) {
+                c.err << QStringLiteral("称呼类型必须是0到11之间的数字：%1").arg(c.args[i]) << Qt::endl;
+                return 1;
+            }
+        } else {
+            c.err << Usage << Qt::endl;
+            return 1;
+        }
+    }
+    if (hasTo == hasCategory || !hasText) {
+        c.err << Usage << Qt::endl;
+        return 1;
+    }
+    text = Salutation::normalise(text);
+    if (text.isEmpty()) {
+        c.err << QStringLiteral("不能发送消息。必须填写短信内容。") << Qt::endl;
+        return 1;
+    }
+    const Salutation::Check check = Salutation::check(text, type);
+    if (check == Salutation::Check::TypeWithoutPlaceholder || check == Salutation::Check::PlaceholderWithoutType) {
+        c.err << Salutation::checkMessage(check) << Qt::endl;
+        return 1;
+    }
+    if (!c.openDatabase())
+        return 1;
+    try {
+        QList<GroupSendCandidates::Recipient> rows;
+        if (hasTo) {
+            const QStringList numbers = to.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (numbers.isEmpty()) {
+                c.err << QStringLiteral("请填写手机号码。") << Qt::endl;
+                return 1;
+            }
+            for (const QString &raw : numbers) {
+                const QString number = raw.trimmed();
+                if (const auto customer = GroupSendCandidates::customerWithNumber(number)) {
+                    GroupSendCandidates::Recipient r = *customer;
+                    r.mobileNo = number;
+                    if (r.mobileType.trimmed().isEmpty())
+                        r.mobileType = PhoneNumber::carrier(number);
+                    rows.append(r);
+                } else {
+                    GroupSendCandidates::Recipient r;
+                    r.mobileNo = number;
+                    r.mobileType = PhoneNumber::carrier(number);
+                    rows.append(r);
+                }
+            }
+        } else {
+            const CategoryTree tree;
+            qint64 nodeId = 0;
+            for (const CategoryTree::Node &n : tree.nodes())
+                if (n.name == category) {
+                    nodeId = n.id;
+                    break;
+                }
+            if (nodeId == 0) {
+                c.err << QStringLiteral("客户目录不存在：%1").arg(category) << Qt::endl;
+                return 1;
+            }
+            GroupSendCandidates::Filter f;
+            f.nodeId = nodeId;
+            f.hours = 0;
+            f.owner = QStringLiteral("tangyue-cli");
+            rows = GroupSendCandidates::recipients(f, Clock::current().now());
+        }
+        QList<SmsQueue::NewSms> messages;
+        QStringList bad;
+        for (const auto &r : rows) {
+            const SmsQueue::NewSms m{Salutation::apply(text, type, {r.name, r.position, r.sex, r.nickname}),
+                                     r.mobileNo,
+                                     r.nodeName,
+                                     r.name,
+                                     r.mobileType,
+                                     hasTo};
+            QString why = SmsQueue::numberProblem(m.mobileNo);
+            if (why.isEmpty())
+                why = SmsQueue::textProblem(m.smsInfo);
+            if (!why.isEmpty())
+                bad << QStringLiteral("%1 %2：%3").arg(r.name, r.mobileNo, why).trimmed();
+            messages.append(m);
+        }
+        if (!bad.isEmpty()) {
+            c.err << QStringLiteral("以下手机号码有错误，没有加入待发列表：") << Qt::endl;
+            for (const QString &line : bad)
+                c.err << line << Qt::endl;
+            return 1;
+        }
+        const SmsQueue::EnqueueResult result = SmsQueue::enqueue(messages);
+        for (const SmsQueue::NewSms &m : messages)
+            c.out << m.mobileNo << "  " << m.customName << "  "
+                  << QString(m.smsInfo).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'))
+                  << Qt::endl;
+        c.out << QStringLiteral("短信添加到待发送列表完成，共%1条记录。").arg(result.queued) << Qt::endl;
+    } catch (const DbError &e) {
+        c.err << QStringLiteral("数据库出错：") << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 void registerSmsCommands()
@@ -209,7 +338,10 @@ void registerSmsCommands()
             "sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "
             "through the phone\n  "
             "sms-queue unknown   messages whose delivery a crash left unknown\n  "
-            "sms-queue settle ID sent|resend   record such a message as sent, or send it again"),
+            "sms-queue settle ID sent|resend   record such a message as sent, or send it again\n  "
+            "sms-queue add (--to NUMBER[;NUMBER...] | --category NAME) --text TEXT [--salutation 0-11]   queue a "
+            "message for numbers or for a customer category (0 无称呼 ... 11 仅姓; ?%? in the text marks the "
+            "salutation)"),
         [](Context &c) {
             const QString sub = c.args.value(0);
             if (sub == QLatin1String("run"))
@@ -218,6 +350,8 @@ void registerSmsCommands()
                 return listUnknown(c);
             if (sub == QLatin1String("settle"))
                 return settleUnknown(c);
+            if (sub == QLatin1String("add"))
+                return addToQueue(c);
             c.err << Usage << Qt::endl;
             return 1;
         });

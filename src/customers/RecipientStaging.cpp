@@ -2,8 +2,12 @@
 
 #include "app/Session.h"
 #include "customers/CustomerSearchSchema.h"
+#include "data/DbError.h"
+#include "data/PagedQueryModel.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+
+#include <QSqlError>
 
 #include <QSet>
 #include <QSysInfo>
@@ -40,6 +44,23 @@ QList<qint64> unique(const QList<qint64> &ids)
             out << id;
         }
     return out;
+}
+
+// The columns a staged SMS row takes from its customer (aliases c and t as in stageSms).
+QString smsInsert(const QString &where)
+{
+    return QStringLiteral(
+               "INSERT INTO Temp_Ready_sms (%1, MobileNo, CustomName, MobileType, CustomPosition, CustomSex, "
+               "StrDef1, NodeName) "
+               "SELECT ?, c.mobileNo, c.CustomName, c.MobileType, c.CustomPosition, c.CustomSex, "
+               "c.MyField10, t.nodeName FROM S_CustomInfo c LEFT JOIN S_ClassType t ON c.nodeId = t.ClassId "
+               "WHERE (%2) AND trim(c.mobileNo) <> '' ORDER BY c.CustomId")
+        .arg(CustomerSearchSchema::ownerColumn(), where);
+}
+
+QVariant text(const QString &s)
+{
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
 }
 
 } // namespace
@@ -127,6 +148,127 @@ QString mailMessage(const Result &result)
     if (result.skipped > 0)
         return QStringLiteral("添加了%1条记录，%2条空记录没有添加。").arg(result.added).arg(result.skipped);
     return QStringLiteral("添加了%1条记录。").arg(result.added);
+}
+
+int addSms(const QList<qint64> &customIds, const QString &owner)
+{
+    const QList<qint64> ids = unique(customIds);
+    int added = 0;
+    Transaction tx;
+    forChunks(ids, [&](QVariantList values, const QString &in) {
+        QVariantList insertValues{owner};
+        insertValues << values;
+        added += Sql::run(smsInsert(QStringLiteral("c.CustomId IN (%1)").arg(in)), insertValues);
+    });
+    tx.commit();
+    return added;
+}
+
+int addSmsWhere(const QString &condition, const QVariantList &values, const QString &owner)
+{
+    QVariantList insertValues{owner};
+    insertValues << values;
+    Transaction tx;
+    const int added = Sql::run(smsInsert(condition), insertValues);
+    tx.commit();
+    return added;
+}
+
+int removeSms(const QList<qint64> &stagedIds, const QString &owner)
+{
+    const QList<qint64> ids = unique(stagedIds);
+    int removed = 0;
+    Transaction tx;
+    forChunks(ids, [&](QVariantList values, const QString &in) {
+        values << owner;
+        removed += Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE TempReadySmsID IN (%1) AND ").arg(in) +
+                                ownerCondition(),
+                            values);
+    });
+    tx.commit();
+    return removed;
+}
+
+int clearSms(const QString &owner)
+{
+    return Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE ") + ownerCondition(), {owner});
+}
+
+int stagedSmsCount(const QString &owner)
+{
+    return int(Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE ") + ownerCondition(), {owner}));
+}
+
+void showStagedSms(PagedQueryModel &model, const QString &owner)
+{
+    model.setSource(QStringLiteral("Temp_Ready_sms"), QStringLiteral("TempReadySmsID"),
+                    {{QStringLiteral("CustomName"), QStringLiteral("CustomName"), QStringLiteral("姓名")},
+                     {QStringLiteral("MobileNo"), QStringLiteral("MobileNo"), QStringLiteral("手机号码")},
+                     {QStringLiteral("NodeName"), QStringLiteral("NodeName"), QStringLiteral("所属目录")},
+                     {QStringLiteral("MobileType"), QStringLiteral("MobileType"), QStringLiteral("号码类型")},
+                     {QStringLiteral("CustomPosition"), QStringLiteral("CustomPosition"), QStringLiteral("职务")},
+                     {QStringLiteral("CustomSex"), QStringLiteral("CustomSex"), QStringLiteral("性别")},
+                     {QStringLiteral("StrDef1"), QStringLiteral("StrDef1"), QStringLiteral("昵称")}});
+    model.setFilter(ownerCondition(), {owner});
+}
+
+int removeBlankSms(const QString &owner)
+{
+    const QString blank = QStringLiteral(" AND (MobileNo IS NULL OR trim(MobileNo) = '')");
+    Transaction tx;
+    const int n = int(
+        Sql::count(QStringLiteral("SELECT COUNT(*) FROM Temp_Ready_sms WHERE ") + ownerCondition() + blank, {owner}));
+    if (n > 0)
+        Sql::run(QStringLiteral("DELETE FROM Temp_Ready_sms WHERE ") + ownerCondition() + blank, {owner});
+    tx.commit();
+    return n;
+}
+
+int setSmsText(const QString &owner, const QString &smsText)
+{
+    return Sql::run(QStringLiteral("UPDATE Temp_Ready_sms SET SmsInfo = ? WHERE ") + ownerCondition(),
+                    {text(smsText), owner});
+}
+
+bool personaliseSms(const QString &owner, const std::function<QString(const StagedSms &)> &textOf,
+                    const std::function<bool(int done, int total)> &progress)
+{
+    constexpr int kPage = 2000;
+    QSqlDatabase db = Db::connection();
+    Transaction tx(db);
+    const int total = stagedSmsCount(owner);
+    // Read page by page in key order so the reading cursor never walks over rows this loop has just written.
+    const QString select = QStringLiteral("SELECT TempReadySmsID, CustomName, CustomPosition, CustomSex, StrDef1 FROM "
+                                          "Temp_Ready_sms WHERE ") +
+                           ownerCondition() +
+                           QStringLiteral(" AND TempReadySmsID > ? ORDER BY TempReadySmsID LIMIT %1").arg(kPage);
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE Temp_Ready_sms SET SmsInfo = ? WHERE TempReadySmsID = ?")))
+        throw DbError(update.lastError().text(), update.lastQuery());
+    qint64 last = 0;
+    int done = 0;
+    for (;;) {
+        QList<StagedSms> rows;
+        QSqlQuery q = Sql::exec(select, {owner, last}, db);
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                         q.value(4).toString()});
+        q.finish();
+        if (rows.isEmpty())
+            break;
+        for (const StagedSms &row : rows) {
+            update.addBindValue(text(textOf(row)));
+            update.addBindValue(row.id);
+            if (!update.exec())
+                throw DbError(update.lastError().text(), update.lastQuery());
+        }
+        last = rows.last().id;
+        done += int(rows.size());
+        if (progress && !progress(done, total))
+            return false;
+    }
+    tx.commit();
+    return true;
 }
 
 int stagedSmsCount()

@@ -652,7 +652,8 @@ QList<IndexDef> makeIndexes()
         index("IX_TempReadySms_MobileNo", "Temp_Ready_sms", {"MobileNo"}),
         index("IX_TempReadySms_StageOwner", "Temp_Ready_sms", {"StageOwner"}),
         index("IX_SmsLog_CurTime", "S_SmsLog", {"CurTime"}),
-        index("IX_SmsLog_MobileNo", "S_SmsLog", {"MobileNo"}),
+        // A number's log rows in time order: the group send leaves out numbers sent within the last hours.
+        index("IX_SmsLog_MobileNo_CurTime", "S_SmsLog", {"MobileNo", "CurTime"}),
         index("IX_ReceiveSms_MobileNo", "Receive_sms", {"MobileNo", "sms_time"}),
         index("IX_ReceiveSms_SmsTime", "Receive_sms", {"sms_time"}),
         index("IX_Sms_ClassId", "S_SMS", {"ClassId"}),
@@ -804,7 +805,8 @@ const TableDef &createdTable(const QString &name)
 const QStringList &obsoleteIndexes()
 {
     static const QStringList names{QStringLiteral("IX_Events_ResourceID"), QStringLiteral("IX_Events_Repeat"),
-                                   QStringLiteral("IX_Events_Alarm")};
+                                   QStringLiteral("IX_Events_Alarm"),
+                                   QStringLiteral("IX_SmsLog_MobileNo")}; // covered by IX_SmsLog_MobileNo_CurTime
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include "SmsLibraryWindows.h"
 #include "TFAutoGen.h"
 #include "TFComSetup.h"
+#include "TFGroupSend.h"
 #include "TFLogQry.h"
 #include "TFSendOneSms.h"
 #include "TFSmsState.h"
@@ -35,6 +36,9 @@ void registerTelephonyWindows()
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFAutoGen(parent); });
     WindowRegistry::add(QStringLiteral("TFLogQry"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFLogQry(args, parent);
+    });
+    WindowRegistry::add(QStringLiteral("TFGroupSend"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFGroupSend(args, parent);
     });
     WindowRegistry::add(QStringLiteral("TFTestIncall"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFTestIncall(args.value(QStringLiteral("port")).toString(),
