@@ -415,9 +415,10 @@ void tst_SingleSend::openingModes()
 
 void tst_SingleSend::libraryReplacesTheText()
 {
+    WindowRegistry::clear();
     {
         TFSendOneSms w;
-        QVERIFY(!w.BB_smsLib->isEnabled()); // no library yet
+        QVERIFY(!w.BB_smsLib->isEnabled()); // no library
     }
     WindowRegistry::add(QStringLiteral("TFManSmsLib"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         auto *lib = new StandInLibrary(parent);
@@ -442,6 +443,9 @@ void tst_SingleSend::libraryReplacesTheText()
     });
     w.BB_smsLibClick(); // closed without a choice: the text stays
     QCOMPARE(w.M_sms->toPlainText(), QStringLiteral("新品到店"));
+    WindowRegistry::clear();
+    registerTelephonyWindows();
+    registerSearchWindows();
 }
 
 void tst_SingleSend::phonebookAppendsTheChosenNumber()
