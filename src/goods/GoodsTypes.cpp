@@ -43,6 +43,17 @@ std::optional<Type> byId(qint64 id)
     return fromRow(q);
 }
 
+QList<qint64> idsNamed(const QString &name)
+{
+    QList<qint64> ids;
+    QSqlQuery q =
+        Sql::exec(QStringLiteral("SELECT GoodsTypeId FROM S_GoodsType WHERE TypeName = ? ORDER BY GoodsTypeId"),
+                  {name.trimmed()});
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
 QString checkSave(const Type &type)
 {
     const QString name = type.name.trimmed();

@@ -20,6 +20,9 @@ enum class RemoveResult { Removed, HasGoods, Missing };
 QList<Type> all(); // ordered by TypeNo
 // Empty when there is no such row.
 std::optional<Type> byId(qint64 id);
+// The ids of the categories with this name, for the command line, where a person names a category; the
+// caller refuses a name that none or several carry.
+QList<qint64> idsNamed(const QString &name);
 
 // The refusal a save would meet ("请填写类别名称。", "该类别名称已存在。"), or empty when it may be saved. An edited
 // category may keep its own name, never take another's.
