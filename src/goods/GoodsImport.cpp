@@ -239,7 +239,10 @@ GoodsImport::Result GoodsImport::run(qint64 typeId)
         insert.addBindValue(Pinyin::initials(row.values.at(0).toString()).left(100));
         for (const int f : std::as_const(used)) {
             const QVariant &v = row.values.at(f);
-            insert.addBindValue(v.isValid() ? v : Sql::nullText());
+            if (!v.isValid() && fields().at(f).column == QLatin1String("GoodsStock"))
+                insert.addBindValue(0.0); // an empty stock cell: none in stock
+            else
+                insert.addBindValue(v.isValid() ? v : Sql::nullText());
         }
         if (!insert.exec())
             throw DbError(insert.lastError().text(), insert.lastQuery());

@@ -4,6 +4,7 @@
 #include "TestHome.h"
 #include "common/Pinyin.h"
 #include "data/Db.h"
+#include "data/DbError.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
@@ -77,7 +78,6 @@ private slots:
         const qint64 half = addGoods("半箱", {{"riskyStock", 0.5}, {"GoodsStock", 0.4}});
         const qint64 zero = addGoods("零级", {{"riskyStock", 0.0}, {"GoodsStock", -1.0}});
         const qint64 none = addGoods("无库存", {{"riskyStock", 2.0}});
-        Sql::run("UPDATE S_GoodsLib SET GoodsStock = NULL WHERE GoodsLibId = ?", {none});
         const qint64 plenty = addGoods("充足", {{"riskyStock", 1.0}, {"GoodsStock", 10.0}, {"BuyNowPrice", 0.0}});
         const qint64 cheap = addGoods(
             "100%纯_棉", {{"GoodsBar", "6901234567892"}, {"GoodsStock", 3.0}, {"StrDef1", "XL"}, {"GoodsNo", "A-01"}});
@@ -186,7 +186,6 @@ private slots:
     {
         TestHome home;
         const qint64 id = addGoods("方便面", {{"GoodsStock", 10.0}});
-        Sql::run("UPDATE S_GoodsLib SET SaleAmount = NULL WHERE GoodsLibId = ?", {id});
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "second station");
         {
             other.setDatabaseName(Db::databaseFile());
@@ -214,15 +213,29 @@ private slots:
         QCOMPARE(Sql::scalar("SELECT SaleAmount FROM S_GoodsLib WHERE GoodsLibId = ?", {id}).toDouble(), 3.5);
     }
 
-    void nullCountersRepairedAtOpen()
+    // A new database keeps stock and sold quantity from ever being null; an older one, whose columns allow it,
+    // has its nulls set to 0 when the program opens it.
+    void stockNeverNull()
     {
         TestHome home;
-        const qint64 id = addGoods("旧数据");
-        Sql::run("UPDATE S_GoodsLib SET GoodsStock = NULL, SaleAmount = NULL WHERE GoodsLibId = ?", {id});
+        const qint64 id = addGoods("新数据");
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Sql::run("UPDATE S_GoodsLib SET GoodsStock = NULL WHERE GoodsLibId = ?", {id}));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Sql::run("UPDATE S_GoodsLib SET SaleAmount = NULL WHERE GoodsLibId = ?", {id}));
+        Sql::run("INSERT INTO S_GoodsLib(GoodsTypeId, GoodsName) VALUES(1, '默认')");
+        QCOMPARE(Sql::scalar("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsName = '默认'").toDouble(), 0.0);
+
+        // The table as an older program made it: the quantities may be null.
+        Sql::run("DROP TABLE S_GoodsLib");
+        Sql::run("CREATE TABLE S_GoodsLib(GoodsLibId INTEGER PRIMARY KEY AUTOINCREMENT, GoodsTypeId INTEGER NOT NULL, "
+                 "GoodsName VARCHAR(255), GoodsStock REAL, SaleAmount REAL, riskyStock REAL)");
+        Sql::run("INSERT INTO S_GoodsLib(GoodsTypeId, GoodsName, GoodsStock, SaleAmount) VALUES(1, '旧', NULL, NULL)");
+        Sql::run("INSERT INTO S_GoodsLib(GoodsTypeId, GoodsName, GoodsStock, SaleAmount) VALUES(1, '有', 2.5, 1)");
         QVERIFY(home.openDatabase());
-        QCOMPARE(stockOf(id).isNull(), false);
-        QCOMPARE(stockOf(id).toDouble(), 0.0);
-        QCOMPARE(Sql::scalar("SELECT SaleAmount FROM S_GoodsLib WHERE GoodsLibId = ?", {id}).isNull(), false);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GoodsLib WHERE GoodsStock IS NULL OR SaleAmount IS NULL"), 0);
+        QCOMPARE(Sql::scalar("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsName = '旧'").toDouble(), 0.0);
+        QCOMPARE(Sql::scalar("SELECT GoodsStock FROM S_GoodsLib WHERE GoodsName = '有'").toDouble(), 2.5);
     }
 
     void deleteKeepsGoodsWithBillLines()
