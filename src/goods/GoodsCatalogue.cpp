@@ -5,6 +5,7 @@
 #include "common/Money.h"
 #include "common/Pinyin.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
@@ -35,15 +36,24 @@ QList<GoodsCatalogue::Found> found(const QString &where, const QVariantList &val
     return out;
 }
 
-// A prefix as a key range, so that the column's plain index answers it on both engines (LIKE 'x%' reaches an
-// index on neither without a special collation). The LIKE keeps the match exact.
+// SQLite compares text by code points, so a prefix is a key range that the column's plain index answers (LIKE
+// 'x%' reaches it only under a case-insensitive collation). A server may sort by a language's rules, where the
+// range would not hold every match: there the LIKE alone decides. The LIKE keeps the match exact.
+bool prefixAsRange()
+{
+    return Db::dialect().name() == QLatin1String("sqlite");
+}
+
 QString prefixWhere(const QString &column)
 {
-    return QStringLiteral("%1 >= ? AND %1 < ? AND %1 LIKE ?").arg(column) + QLatin1String(Sql::likeEscape());
+    const QString like = QStringLiteral("%1 LIKE ?").arg(column) + QLatin1String(Sql::likeEscape());
+    return prefixAsRange() ? QStringLiteral("%1 >= ? AND %1 < ? AND ").arg(column) + like : like;
 }
 
 QVariantList prefixValues(const QString &prefix)
 {
+    if (!prefixAsRange())
+        return {Sql::likeStartsWith(prefix)};
     // The first text after every one that starts with prefix: its last character raised by one.
     QString upper = prefix;
     upper[upper.size() - 1] = QChar(char16_t(upper.back().unicode() + 1));
