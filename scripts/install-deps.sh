@@ -17,6 +17,7 @@ PKGS=(
   # test peers
   python3 python3-aiosmtpd python3-gammu openssl
   python3-openpyxl python3-xlsxwriter python3-xlwt # independent writers of the workbook fixtures
+  icu-devtools # uconv: an independent pinyin reading of goods names
 )
 
 missing=()

@@ -8,6 +8,7 @@ void registerCardsCommands();
 void registerCustomersCommands();
 void registerCallsCommands();
 void registerPlannerCommands();
+void registerGoodsCommands();
 
 void registerAll()
 {
@@ -19,5 +20,6 @@ void registerAll()
     registerCustomersCommands();
     registerCallsCommands();
     registerPlannerCommands();
+    registerGoodsCommands();
 }
 } // namespace CliCommands

@@ -382,17 +382,27 @@ QList<TableDef> makeCreatedTables()
 
     // --- created by 3.1 -> 3.2 ---
 
-    // Goods catalogue. Quantities start as integers; a later repair makes them real.
+    // Goods catalogue. Quantities start as integers; a later repair makes them real. Stock and sold quantity
+    // change by relative updates, which need a number to start from: never null.
     t << table("S_GoodsLib", {{
-                                  key("GoodsLibId"),     notNull(integer("GoodsTypeId")),
-                                  text("GoodsNo", 40),   text("GoodsName", 255),
-                                  text("GoodsBar", 100), text("GoodsUnit", 10),
-                                  real("GoodsPrice"),    integer("GoodsStock"),
-                                  real("BuyNowPrice"),   real("LastPrice"),
-                                  integer("SaleAmount"), dateTime("BeginUpDate"),
-                                  real("GoodsPoint"),    real("DaySale"),
-                                  real("WeekSale"),      real("MonthSale"),
-                                  integer("riskyStock"), text("GoodsRemark", 255),
+                                  key("GoodsLibId"),
+                                  notNull(integer("GoodsTypeId")),
+                                  text("GoodsNo", 40),
+                                  text("GoodsName", 255),
+                                  text("GoodsBar", 100),
+                                  text("GoodsUnit", 10),
+                                  real("GoodsPrice"),
+                                  notNull(withDefault(integer("GoodsStock"), "0")),
+                                  real("BuyNowPrice"),
+                                  real("LastPrice"),
+                                  notNull(withDefault(integer("SaleAmount"), "0")),
+                                  dateTime("BeginUpDate"),
+                                  real("GoodsPoint"),
+                                  real("DaySale"),
+                                  real("WeekSale"),
+                                  real("MonthSale"),
+                                  integer("riskyStock"),
+                                  text("GoodsRemark", 255),
                                   text("GoodsPic", 255),
                               },
                               texts("StrDef", 1, 4, 100),

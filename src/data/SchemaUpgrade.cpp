@@ -591,6 +591,14 @@ void SchemaUpgrade::step38to39()
 void SchemaUpgrade::ensureOpenSchema()
 {
     const Dialect &d = Db::dialect(m_db);
+    // Older programs left the stock and the sold quantity of some goods null; the bills change them by relative
+    // updates, which must start from 0. Once repaired, the check finds nothing to do.
+    if (d.tableExists(m_db, QStringLiteral("S_GoodsLib"))) {
+        runStep(QStringLiteral("open:S_GoodsLib"), QStringLiteral("升级数据库出错。\r\n"), [&] {
+            exec(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = 0 WHERE GoodsStock IS NULL"));
+            exec(QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = 0 WHERE SaleAmount IS NULL"));
+        });
+    }
     for (const OpenColumnDef &oc : SchemaDefs::openColumns()) {
         if (!d.tableExists(m_db, oc.table) || d.columnExists(m_db, oc.table, oc.column.name))
             continue;

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "data/Db.h"
+#include "data/PagedQueryModel.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+// The goods catalogue (S_GoodsLib), the one place where stock lives. Purchases and sales change the stock
+// and the sold quantity only through changeStock(), by relative updates, so that two stations saving bills
+// at once both count.
+class GoodsCatalogue
+{
+public:
+    // A goods row by column name (as S_GoodsLib spells them); id 0 for one not saved yet.
+    struct Goods {
+        qint64 id = 0;
+        QVariantMap values;
+        QVariant value(const QString &column) const { return values.value(column); }
+        void set(const QString &column, const QVariant &v) { values.insert(column, v); }
+    };
+    // A refused save: the text shown and the column whose field gets the focus.
+    struct Refusal {
+        QString text;
+        QString column;
+    };
+    struct RemoveReport {
+        QList<qint64> removed;
+        QStringList refusals; // one line per goods kept, naming it
+    };
+    // What the quick search of the catalogue asks for; empty texts and cleared boxes are left out.
+    struct Criteria {
+        QString name, number, pinyin, size; // "contains"
+        QString barcode;                    // exact
+        bool lowStock = false;
+        bool inStock = false; // stock > 0
+        bool missingCost = false;
+        qint64 typeId = 0; // 0: every category
+    };
+    struct Found {
+        qint64 id = 0;
+        QString number, name, barcode, unit;
+        QVariant price, stock;
+    };
+
+    // The columns the editor reads and writes (GoodsLibId aside).
+    static const QStringList &columns();
+
+    // A new goods as the editor starts it: stock, points, sold 0, warning level 1, prices 0, 2 decimals,
+    // on sale from today.
+    static Goods newGoods(qint64 typeId, const QDate &today = Clock::current().today());
+    static std::optional<Goods> byId(qint64 id);
+    // The first refusal of a save in the editor's order (name, unit, retail price), or nothing.
+    static std::optional<Refusal> checkSave(const Goods &goods);
+    // Whether another goods has this article number (the editor asks before a duplicate).
+    static bool numberExists(const QString &number, qint64 exceptId = 0);
+    // The decimals of a goods' prices: IntDef1 when 3 to 6, else 2.
+    static int decimals(const QVariant &intDef1);
+
+    // Inserts; empty counters become 0 and a missing GOODSPY is made from the name. Returns the id. Throws DbError.
+    static qint64 add(Goods goods);
+    // Writes only the columns that differ between the row as loaded and as edited, so that an editor open for
+    // a while never puts back a stock or a sold quantity that a bill changed meanwhile. Returns the number of
+    // columns written. Throws DbError.
+    static int update(const Goods &loaded, const Goods &edited);
+
+    // The only way bills change stock: GoodsStock += stockDelta, SaleAmount += soldDelta. Call inside the
+    // bill's own transaction on its connection. Throws DbError.
+    static void changeStock(qint64 id, double stockDelta, double soldDelta = 0, QSqlDatabase db = Db::connection());
+    // The stock and sold quantity left null by older programs become 0. Returns the rows changed.
+    static int zeroMissingCounters(QSqlDatabase db = Db::connection());
+
+    // Deletes the goods without sales or purchase lines in one transaction; the others are kept and named.
+    static RemoveReport remove(const QList<qint64> &ids);
+    // GOODSPY of every row from its name, in one transaction. Returns the rows changed.
+    static int refreshPinyin();
+
+    // The fast look-ups (each answered from an index): barcode and number exactly, pinyin initials and name
+    // by prefix.
+    static QList<Found> findByBarcode(const QString &barcode, int limit = 100);
+    static QList<Found> findByNumber(const QString &number, int limit = 100);
+    static QList<Found> findByPinyin(const QString &initials, int limit = 100);
+    static QList<Found> findByNamePrefix(const QString &name, int limit = 100);
+    // What the command line and the scanner ask: barcode, number, pinyin initials or the start of the name,
+    // and failing those a name that contains the text (that one reads the whole table: no index helps).
+    static QList<Found> find(const QString &text, int limit = 100);
+
+    // The catalogue grid: source, columns (with the stock value LastPrice * GoodsStock), colours; the caller
+    // sets the filter and reloads.
+    static void setupModel(PagedQueryModel &model);
+    struct Filter {
+        QString where;
+        QVariantList values;
+    };
+    static Filter filter(const Criteria &criteria);
+    static void setFilter(PagedQueryModel &model, const Criteria &criteria);
+};
