@@ -49,6 +49,9 @@ void configure(QSqlDatabase &db)
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // A large change (a hundred thousand reminders in one transaction) keeps its pages in memory instead of
+    // spilling and rewriting them in the log: 32 MiB a connection.
+    q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
 }
 
 QSqlDatabase openSqlite(const QString &name, const QString &path)
