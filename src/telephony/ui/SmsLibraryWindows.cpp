@@ -7,6 +7,8 @@
 
 #include "app/ui/WindowRegistry.h"
 
+#include <QDialog>
+
 void registerSmsLibraryWindows()
 {
     WindowRegistry::add(QStringLiteral("TFManSmsLib"),
@@ -21,4 +23,18 @@ void registerSmsLibraryWindows()
     WindowRegistry::add(QStringLiteral("TFSmsImport"), [](QWidget *parent, const QVariantMap &args) {
         return new TFSmsImport(args.value(QStringLiteral("classId")).toLongLong(), parent);
     });
+}
+
+std::optional<QString> chooseSmsLibraryText(QWidget *composer)
+{
+    auto *lib = qobject_cast<QDialog *>(
+        WindowRegistry::create(QStringLiteral("TFManSmsLib"), {{QStringLiteral("choose"), true}}, composer));
+    if (!lib)
+        return std::nullopt;
+    lib->setWindowModality(Qt::WindowModal);
+    std::optional<QString> text;
+    if (lib->exec() == QDialog::Accepted)
+        text = lib->property("chosenText").toString();
+    delete lib;
+    return text;
 }

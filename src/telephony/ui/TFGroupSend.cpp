@@ -1,5 +1,6 @@
 #include "TFGroupSend.h"
 
+#include "SmsLibraryWindows.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
@@ -347,14 +348,8 @@ void TFGroupSend::BB_allCustomerClick()
 
 void TFGroupSend::BB_smsLibClick()
 {
-    auto *lib = qobject_cast<QDialog *>(
-        WindowRegistry::create(QStringLiteral("TFManSmsLib"), {{QStringLiteral("choose"), true}}, this));
-    if (!lib)
-        return;
-    lib->setWindowModality(Qt::WindowModal);
-    if (lib->exec() == QDialog::Accepted)
-        m_text->setPlainText(lib->property("chosenText").toString());
-    delete lib;
+    if (const std::optional<QString> text = chooseSmsLibraryText(this))
+        m_text->setPlainText(*text);
 }
 
 void TFGroupSend::insertSalutation()

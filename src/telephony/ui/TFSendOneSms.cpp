@@ -1,5 +1,6 @@
 #include "TFSendOneSms.h"
 
+#include "SmsLibraryWindows.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "customers/CustomerRepository.h"
@@ -199,12 +200,6 @@ void TFSendOneSms::BB_numClick()
 
 void TFSendOneSms::BB_smsLibClick()
 {
-    auto *lib = qobject_cast<QDialog *>(
-        WindowRegistry::create(QStringLiteral("TFManSmsLib"), {{QStringLiteral("choose"), true}}, this));
-    if (!lib)
-        return;
-    lib->setWindowModality(Qt::WindowModal);
-    if (lib->exec() == QDialog::Accepted)
-        M_sms->setPlainText(lib->property("chosenText").toString());
-    delete lib;
+    if (const std::optional<QString> text = chooseSmsLibraryText(this))
+        M_sms->setPlainText(*text);
 }
