@@ -595,8 +595,8 @@ void SchemaUpgrade::ensureOpenSchema()
     // updates, which must start from 0. Once repaired, the check finds nothing to do.
     if (d.tableExists(m_db, QStringLiteral("S_GoodsLib"))) {
         runStep(QStringLiteral("open:S_GoodsLib"), QStringLiteral("升级数据库出错。\r\n"), [&] {
-            exec(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = 0 WHERE GoodsStock IS NULL"));
-            exec(QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = 0 WHERE SaleAmount IS NULL"));
+            exec(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = COALESCE(GoodsStock, 0), SaleAmount = "
+                                "COALESCE(SaleAmount, 0) WHERE GoodsStock IS NULL OR SaleAmount IS NULL"));
         });
     }
     for (const OpenColumnDef &oc : SchemaDefs::openColumns()) {
