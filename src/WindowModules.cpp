@@ -18,6 +18,8 @@
 
 #include "planner/ui/PlannerWindows.h"
 
+#include "goods/ui/GoodsWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
@@ -28,4 +30,5 @@ void registerAllWindows()
     registerSearchWindows();
     registerCallsWindows();
     registerPlannerWindows();
+    registerGoodsWindows();
 }

@@ -1,0 +1,7 @@
+#include "goods/ui/GoodsWindows.h"
+
+#include "app/ui/WindowRegistry.h"
+
+void registerCatalogueWindows()
+{
+}

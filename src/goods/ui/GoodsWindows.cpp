@@ -1,0 +1,9 @@
+#include "goods/ui/GoodsWindows.h"
+
+void registerGoodsWindows()
+{
+    registerCatalogueWindows();
+    registerGoodsEditorWindows();
+    registerPurchaseWindows();
+    registerCostWindows();
+}
