@@ -4,6 +4,7 @@
 
 #include "common/Money.h"
 #include "common/Pinyin.h"
+#include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
 #include "data/Sql.h"
@@ -85,6 +86,21 @@ bool blank(const QVariant &v)
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
 
+// Right L6 hides purchase prices and stock; a window that only masks them could still be bypassed, so the
+// write itself is refused here.
+const QStringList &stockAndPurchaseColumns()
+{
+    static const QStringList list{QStringLiteral("GoodsStock"), QStringLiteral("LastPrice"),
+                                  QStringLiteral("BuyNowPrice")};
+    return list;
+}
+
+void refuseUnderL6(const QString &column)
+{
+    if (DataModule::instance().isForbidden(QStringLiteral("L6")))
+        throw DbError(QStringLiteral("您没有修改库存和进货价格的权限，%1 不能保存。").arg(column));
+}
+
 } // namespace
 
 const QStringList &GoodsCatalogue::columns()
@@ -137,6 +153,9 @@ std::optional<GoodsCatalogue::Refusal> GoodsCatalogue::checkSave(const Goods &go
         return Refusal{QStringLiteral("请填写单位！"), QStringLiteral("GoodsUnit")};
     if (blank(goods.value(QStringLiteral("GoodsPrice"))))
         return Refusal{QStringLiteral("请填写零售单价！"), QStringLiteral("GoodsPrice")};
+    // GoodsTypeId is not null in the schema: a goods without a category would fail as a database error.
+    if (goods.value(QStringLiteral("GoodsTypeId")).toLongLong() <= 0)
+        return Refusal{QStringLiteral("请选择所属类别！"), QStringLiteral("GoodsTypeId")};
     return std::nullopt;
 }
 
@@ -159,6 +178,12 @@ qint64 GoodsCatalogue::add(Goods goods)
         if (blank(goods.value(QLatin1String(zero))))
             goods.set(QLatin1String(zero), 0.0);
     }
+    // A new goods starts at 0 there; only a value other than 0 is a write the right forbids.
+    for (const QString &c : stockAndPurchaseColumns()) {
+        const QVariant v = goods.value(c);
+        if (!blank(v) && !qFuzzyIsNull(v.toDouble()))
+            refuseUnderL6(c);
+    }
     if (blank(goods.value(QStringLiteral("GOODSPY"))))
         goods.set(QStringLiteral("GOODSPY"), Pinyin::initials(goods.value(QStringLiteral("GoodsName")).toString()));
     QStringList cols, marks;
@@ -176,13 +201,23 @@ qint64 GoodsCatalogue::add(Goods goods)
     return Sql::lastInsertId(q);
 }
 
+QStringList GoodsCatalogue::changedColumns(const Goods &loaded, const Goods &edited)
+{
+    QStringList changed;
+    for (const QString &c : columns()) {
+        if (edited.values.contains(c) && !sameValue(loaded.value(c), edited.value(c)))
+            changed << c;
+    }
+    return changed;
+}
+
 int GoodsCatalogue::update(const Goods &loaded, const Goods &edited)
 {
     QStringList sets;
     QVariantList values;
-    for (const QString &c : columns()) {
-        if (!edited.values.contains(c) || sameValue(loaded.value(c), edited.value(c)))
-            continue;
+    for (const QString &c : changedColumns(loaded, edited)) {
+        if (stockAndPurchaseColumns().contains(c))
+            refuseUnderL6(c);
         QVariant v = edited.value(c);
         // A counter the user cleared reads 0, as the editor saves it.
         if (blank(v) && (c == QLatin1String("GoodsStock") || c == QLatin1String("GoodsPoint") ||

@@ -55,18 +55,21 @@ public:
     // on sale from today.
     static Goods newGoods(qint64 typeId, const QDate &today = Clock::current().today());
     static std::optional<Goods> byId(qint64 id);
-    // The first refusal of a save in the editor's order (name, unit, retail price), or nothing.
+    // The first refusal of a save in the editor's order (name, unit, retail price, then the category), or nothing.
     static std::optional<Refusal> checkSave(const Goods &goods);
     // Whether another goods has this article number (the editor asks before a duplicate).
     static bool numberExists(const QString &number, qint64 exceptId = 0);
     // The decimals of a goods' prices: IntDef1 when 3 to 6, else 2.
     static int decimals(const QVariant &intDef1);
 
-    // Inserts; empty counters become 0 and a missing GOODSPY is made from the name. Returns the id. Throws DbError.
+    // Inserts; empty counters become 0 and a missing GOODSPY is made from the name. Returns the id. Throws DbError,
+    // also under right L6 when the stock, purchase price or cost is other than 0.
     static qint64 add(Goods goods);
+    // The columns edited differs in from loaded (an empty text and null count as the same).
+    static QStringList changedColumns(const Goods &loaded, const Goods &edited);
     // Writes only the columns that differ between the row as loaded and as edited, so that an editor open for
     // a while never puts back a stock or a sold quantity that a bill changed meanwhile. Returns the number of
-    // columns written. Throws DbError.
+    // columns written. Throws DbError, also under right L6 when the stock, purchase price or cost changed.
     static int update(const Goods &loaded, const Goods &edited);
 
     // The only way bills change stock: GoodsStock += stockDelta, SaleAmount += soldDelta. Call inside the

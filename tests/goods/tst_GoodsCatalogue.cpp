@@ -3,6 +3,7 @@
 
 #include "TestHome.h"
 #include "common/Pinyin.h"
+#include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
@@ -143,6 +144,10 @@ private slots:
         QCOMPARE(GoodsCatalogue::checkSave(g)->text, QString("请填写零售单价！"));
         g.set("GoodsPrice", 3);
         QVERIFY(!GoodsCatalogue::checkSave(g));
+        // No category: refused before the schema's not-null would fail the insert.
+        g.set("GoodsTypeId", QVariant());
+        QCOMPARE(GoodsCatalogue::checkSave(g)->column, QString("GoodsTypeId"));
+        g.set("GoodsTypeId", 7);
         g.set("GoodsNo", "K001");
         const qint64 id = GoodsCatalogue::add(g);
         const GoodsCatalogue::Goods saved = *GoodsCatalogue::byId(id);
@@ -179,6 +184,57 @@ private slots:
         QCOMPARE(now.value("GoodsName").toString(), QString("矿泉水 550ml"));
         // Nothing changed: nothing written.
         QCOMPARE(GoodsCatalogue::update(now, now), 0);
+    }
+
+    // Right L6 forbids writing stock, purchase price and cost: the core refuses, not only the editor's masks.
+    void rightL6RefusesStockAndPurchaseWrites_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stock") << "GoodsStock" << QVariant(7.0) << true;
+        QTest::newRow("purchase price") << "LastPrice" << QVariant(3.3) << true;
+        QTest::newRow("cost") << "BuyNowPrice" << QVariant(1.5) << true;
+        QTest::newRow("retail price stays allowed") << "GoodsPrice" << QVariant(9.9) << false;
+        QTest::newRow("remark stays allowed") << "GoodsRemark" << QVariant("新备注") << false;
+    }
+    void rightL6RefusesStockAndPurchaseWrites()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, refused);
+        TestHome home;
+        const qint64 id = addGoods("可乐", {{"GoodsStock", 4.0}, {"LastPrice", 1.0}});
+        DataModule::instance().setRights({{"L6", true}});
+        const auto restore = qScopeGuard([] { DataModule::instance().setRights({}); });
+        const GoodsCatalogue::Goods loaded = *GoodsCatalogue::byId(id);
+        GoodsCatalogue::Goods edited = loaded;
+        edited.set(column, value);
+        bool threw = false;
+        try {
+            GoodsCatalogue::update(loaded, edited);
+        } catch (const DbError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, refused);
+        const QVariant stored = Sql::scalar("SELECT " + column + " FROM S_GoodsLib WHERE GoodsLibId = ?", {id});
+        QCOMPARE(stored.toString(), refused ? loaded.value(column).toString() : value.toString());
+        // Adding: a goods with the column at 0 (as the editor starts it) is allowed, a value is refused.
+        GoodsCatalogue::Goods fresh = GoodsCatalogue::newGoods(1);
+        fresh.set("GoodsName", "雪碧");
+        fresh.set("GoodsUnit", "瓶");
+        fresh.set("GoodsPrice", 3.0);
+        fresh.set("BuyNowPrice", QVariant());
+        QVERIFY(GoodsCatalogue::add(fresh) > 0);
+        fresh.set(column, value);
+        threw = false;
+        try {
+            GoodsCatalogue::add(fresh);
+        } catch (const DbError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, refused);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GoodsLib WHERE GoodsName = ?", {"雪碧"}), qint64(refused ? 1 : 2));
     }
 
     // Two stations saving bills for the same goods at once: both changes count.
