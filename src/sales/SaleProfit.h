@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The profit of sales bills from the cost of their lines. A line's cost (S_SaleSlave.srefdef1) is copied from
 // the goods' cost when the line is sold; a goods sold before its cost was known has a line cost of 0 or null.
@@ -24,5 +25,13 @@ Report backfillCost(qint64 goodsId, double cost);
 // The cost modification window: every line of that goods in the sales dated from..to (either may be null)
 // gets the cost, whatever it had.
 Report rewriteCost(qint64 goodsId, double cost, const QDate &from, const QDate &to);
+
+// A cost as typed: a decimal number of at least 0 ("12", "1.234", full-width digits too), kept unrounded;
+// nothing on anything else.
+std::optional<double> parseCost(const QString &text);
+// Whether this user may rewrite costs (right L6 forbids seeing and changing purchase prices).
+bool mayRewriteCost();
+// What rewriteCost reports when the right is missing.
+QString forbiddenText();
 
 } // namespace SaleProfit
