@@ -120,7 +120,8 @@ TFEditGoodsLib::TFEditGoodsLib(const QVariantMap &args, QWidget *parent)
     left->addRow(QStringLiteral("拼音简称"), addEdit(QStringLiteral("GOODSPY"), 100));
     left->addRow(QStringLiteral("条码"), addEdit(QStringLiteral("GoodsBar"), 100));
     left->addRow(QStringLiteral("规格型号"), addEdit(QStringLiteral("StrDef1"), 100));
-    left->addRow(QStringLiteral("单位"), withButton(m_unit, "BB_unit", QStringLiteral("单位"), &TFEditGoodsLib::BB_unitClick));
+    left->addRow(QStringLiteral("单位"),
+                 withButton(m_unit, "BB_unit", QStringLiteral("单位"), &TFEditGoodsLib::BB_unitClick));
     left->addRow(QStringLiteral("陈列位置"),
                  withButton(m_position, "BB_where", QStringLiteral("陈列位置"), &TFEditGoodsLib::BB_whereClick));
     left->addRow(QStringLiteral("上架日期"), m_date);
@@ -188,14 +189,12 @@ TFEditGoodsLib::TFEditGoodsLib(const QVariantMap &args, QWidget *parent)
     layout->addLayout(fields);
     layout->addLayout(buttons);
 
-    connect(m_edits.value(QStringLiteral("GoodsName")), &QLineEdit::textEdited, this, [this](const QString &name) {
-        m_edits.value(QStringLiteral("GOODSPY"))->setText(Pinyin::initials(name));
-    });
+    connect(m_edits.value(QStringLiteral("GoodsName")), &QLineEdit::textEdited, this,
+            [this](const QString &name) { m_edits.value(QStringLiteral("GOODSPY"))->setText(Pinyin::initials(name)); });
     connect(m_edits.value(kStock), &QLineEdit::textChanged, this, &TFEditGoodsLib::updateStockValue);
     connect(m_edits.value(kLastPrice), &QLineEdit::textChanged, this, &TFEditGoodsLib::updateStockValue);
     connect(m_edits.value(kLastPrice), &QLineEdit::editingFinished, this, &TFEditGoodsLib::LastPriceExit);
-    connect(m_edits.value(QStringLiteral("GoodsNo")), &QLineEdit::editingFinished, this,
-            &TFEditGoodsLib::GoodsNoExit);
+    connect(m_edits.value(QStringLiteral("GoodsNo")), &QLineEdit::editingFinished, this, &TFEditGoodsLib::GoodsNoExit);
     connect(m_decimals, &QSpinBox::valueChanged, this, &TFEditGoodsLib::applyDecimals);
 
     const qint64 goodsId = args.value(QStringLiteral("goodsId")).toLongLong();
@@ -233,7 +232,8 @@ QLineEdit *TFEditGoodsLib::addEdit(const QString &column, int maxLength)
 QLineEdit *TFEditGoodsLib::addNumber(const QString &column)
 {
     QLineEdit *e = addEdit(column);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,12}(\\.\\d{0,6})?")), e));
+    e->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,12}(\\.\\d{0,6})?")), e));
     e->setAlignment(Qt::AlignRight);
     return e;
 }
@@ -273,8 +273,8 @@ void TFEditGoodsLib::load(const GoodsCatalogue::Goods &goods)
     m_decimals->setValue(GoodsCatalogue::decimals(goods.value(QStringLiteral("IntDef1"))));
     const int category = m_category->findData(goods.value(QStringLiteral("GoodsTypeId")).toLongLong());
     m_category->setCurrentIndex(category);
-    for (const char *text : {"GoodsNo", "GoodsName", "GOODSPY", "GoodsBar", "StrDef1", "StrDef2", "StrDef3",
-                             "GoodsRemark", "GoodsUnit"})
+    for (const char *text :
+         {"GoodsNo", "GoodsName", "GOODSPY", "GoodsBar", "StrDef1", "StrDef2", "StrDef3", "GoodsRemark", "GoodsUnit"})
         m_edits.value(QLatin1String(text))->setText(goods.value(QLatin1String(text)).toString());
     m_shown.clear();
     for (const char *c : {"GoodsPrice", "RealDef1", "LastPrice", "BuyNowPrice", "GoodsStock", "SaleAmount",
@@ -416,14 +416,13 @@ void TFEditGoodsLib::setPictureFile(const QString &path)
         return;
     }
     m_picture->setText(QString());
-    m_picture->setPixmap(QPixmap::fromImage(
-        image.scaled(thumbnailSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_picture->setPixmap(
+        QPixmap::fromImage(image.scaled(thumbnailSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool TFEditGoodsLib::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_picture && event->type() == QEvent::MouseButtonRelease &&
-        !m_picture->pixmap().isNull()) {
+    if (watched == m_picture && event->type() == QEvent::MouseButtonRelease && !m_picture->pixmap().isNull()) {
         // The full-size picture, scrollable when it is larger than the screen.
         QDialog view(this);
         view.setWindowTitle(m_picturePath);
@@ -566,10 +565,10 @@ void TFEditGoodsLib::BB_buyDetailClick()
 
 void TFEditGoodsLib::BB_unitClick()
 {
-    WindowRegistry::open(QStringLiteral("TFHowSendList"),
-                         {{QStringLiteral("file"), GoodsLists::unitFile()},
-                          {QStringLiteral("title"), QStringLiteral("编辑单位名称")}},
-                         this);
+    WindowRegistry::open(
+        QStringLiteral("TFHowSendList"),
+        {{QStringLiteral("file"), GoodsLists::unitFile()}, {QStringLiteral("title"), QStringLiteral("编辑单位名称")}},
+        this);
     reloadLists();
 }
 

@@ -45,7 +45,9 @@ public:
     static QSize thumbnailSize(const QSize &picture);
     static constexpr int maxThumbnailHeight = 102;
 
-    bool save(); // shared by the save button and the questions
+    // Shared by the save button and the questions; askToContinue: a new goods saved asks whether to enter
+    // another.
+    bool save(bool askToContinue = true);
 
 public slots:
     void BB_saveClick();
@@ -82,7 +84,7 @@ private:
     GoodsCatalogue::Goods m_loaded;
     qint64 m_goodsId = 0;
     qint64 m_typeId = 0;
-    bool m_masked = false;  // L6: purchase prices and stock value shown as "*"
+    bool m_masked = false; // L6: purchase prices and stock value shown as "*"
     bool m_anySaved = false;
     bool m_closing = false;
     QString m_checkedNumber; // the number last asked about, so that leaving it twice asks once

@@ -121,10 +121,10 @@ void TFEditProvider::BB_recordsClick()
 {
     if (m_provider.id == 0)
         return;
-    WindowRegistry::open(QStringLiteral("TFManGoodsBuy"),
-                         {{QStringLiteral("providerId"), m_provider.id},
-                          {QStringLiteral("title"), QStringLiteral("供应商：") +
-                                                        m_provider.value(QStringLiteral("GProviderName")) +
-                                                        QStringLiteral(" 的供应记录")}},
-                         this);
+    WindowRegistry::open(
+        QStringLiteral("TFManGoodsBuy"),
+        {{QStringLiteral("providerId"), m_provider.id},
+         {QStringLiteral("title"), QStringLiteral("供应商：") + m_provider.value(QStringLiteral("GProviderName")) +
+                                       QStringLiteral(" 的供应记录")}},
+        this);
 }

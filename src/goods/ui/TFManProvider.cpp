@@ -20,9 +20,9 @@ struct Column {
     const char *title;
 };
 // The list shows what tells suppliers apart and how to reach them; the rest is in the editor.
-const Column kColumns[] = {{"GProviderNo", "供应商编号"}, {"GProviderName", "供应商名称"}, {"GProviderLink", "联系人"},
-                           {"GTel", "电话"},              {"GMobileNo", "手机"},             {"GWhatSale", "主营产品"},
-                           {"GProviderAdd", "地址"}};
+const Column kColumns[] = {
+    {"GProviderNo", "供应商编号"}, {"GProviderName", "供应商名称"}, {"GProviderLink", "联系人"}, {"GTel", "电话"},
+    {"GMobileNo", "手机"},         {"GWhatSale", "主营产品"},       {"GProviderAdd", "地址"}};
 
 } // namespace
 
