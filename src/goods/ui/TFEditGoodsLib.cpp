@@ -94,6 +94,7 @@ TFEditGoodsLib::TFEditGoodsLib(const QVariantMap &args, QWidget *parent)
     m_date->setCalendarPopup(true);
     m_stockValue->setObjectName(QStringLiteral("stockMoney"));
     m_stockValue->setReadOnly(true);
+    m_stockValue->setAlignment(Qt::AlignRight);
     m_picture->setObjectName(QStringLiteral("GoodsPicImage"));
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(120, maxThumbnailHeight + 4);

@@ -25,6 +25,8 @@ TFManGoodsType::TFManGoodsType(QWidget *parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
+    m_grid->setColumnWidth(0, 100);
+    m_grid->setColumnWidth(1, 180);
     auto *buttons = new QHBoxLayout;
     auto add = [&](const char *name, const QString &text, void (TFManGoodsType::*slot)()) {
         auto *b = new QPushButton(text, this);
@@ -58,7 +60,6 @@ void TFManGoodsType::reload()
         m_grid->setItem(r, 1, new QTableWidgetItem(types.at(r).name));
         m_grid->setItem(r, 2, new QTableWidgetItem(types.at(r).remark));
     }
-    m_grid->resizeColumnToContents(0);
 }
 
 void TFManGoodsType::locate(qint64 typeId)
