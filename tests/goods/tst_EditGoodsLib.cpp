@@ -223,6 +223,26 @@ private slots:
         }
     }
 
+    // A write that fails says so and keeps the goods in the editor, to be saved again.
+    void saveFailureKeepsTheEdit()
+    {
+        TFEditGoodsLib editor({{"typeId", m_type}});
+        editor.edit("GoodsNo")->setText("F1");
+        editor.edit("GoodsName")->setText("饼干");
+        editor.edit("GoodsUnit")->setText("包");
+        editor.edit("GoodsPrice")->setText("5");
+        editor.edit("BuyNowPrice")->setText("3");
+        Sql::run("ALTER TABLE S_GoodsLib RENAME TO S_GoodsLibAway");
+        QVERIFY(!editor.save());
+        QVERIFY(prompt().lastText().startsWith("无法保存。\n\r\n\r保存出错。"));
+        QVERIFY(editor.isAddMode());
+        QCOMPARE(editor.edit("GoodsName")->text(), QString("饼干"));
+        Sql::run("ALTER TABLE S_GoodsLibAway RENAME TO S_GoodsLib");
+        prompt().plan({Prompt::No});
+        QVERIFY(editor.save());
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GoodsLib WHERE GoodsName = ?", {"饼干"}), qint64(1));
+    }
+
     // An editor left open while a bill sold some: saving a new name keeps the stock the bill left, and a cost
     // with more decimals than shown is not rounded by being shown.
     void editWritesOnlyChangedColumns()

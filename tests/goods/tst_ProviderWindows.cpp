@@ -113,6 +113,21 @@ private slots:
         QCOMPARE(list.grid()->rowCount(), 1);
     }
 
+    void saveFailureSaysSoAndStays()
+    {
+        TFEditProvider editor;
+        editor.edit("GProviderName")->setText("丙");
+        Sql::run("ALTER TABLE S_GoodsProvider RENAME TO S_GoodsProviderAway");
+        editor.BB_saveClick();
+        Sql::run("ALTER TABLE S_GoodsProviderAway RENAME TO S_GoodsProvider");
+        QVERIFY(prompt().lastText().startsWith("无法保存供应商信息。\n\r\n\r保存出错。"));
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+        QCOMPARE(editor.providerId(), qint64(0));
+        editor.BB_saveClick();
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+        QCOMPARE(GoodsProviders::byId(editor.providerId())->value("GProviderName"), QString("丙"));
+    }
+
     // Every field reaches its column; the remark keeps at most 4000 characters; the records button opens the
     // supplier's bills with their title.
     void editorFieldsAndRecords()
