@@ -443,6 +443,12 @@ void GoodsCatalogue::setupBatchModel(PagedQueryModel &model)
             {QStringLiteral("TypeName"), QStringLiteral("t.TypeName"), QStringLiteral("所属类别")},
         });
     model.setSortKeys({{QStringLiteral("GoodsNo"), false}});
+    const int money = model.columnOf(QStringLiteral("StockMoney"));
+    model.setFormatter([=](int column, const QVariant &value) -> QVariant {
+        if (column == money)
+            return Money::format(Money::toFen(value.toDouble()));
+        return value;
+    });
 }
 
 int GoodsCatalogue::missingCostCount()

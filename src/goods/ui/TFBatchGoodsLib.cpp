@@ -93,6 +93,7 @@ bool TFBatchGoodsLib::BB_saveClick()
         return false;
     }
     m_model->clearChanges();
+    m_source->refreshRows();
     Prompt::info(QStringLiteral("保存完成！"));
     accept();
     return true;

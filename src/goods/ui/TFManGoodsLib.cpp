@@ -147,6 +147,9 @@ TFManGoodsLib::TFManGoodsLib(const QVariantMap &args, QWidget *parent)
     connect(
         m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
         [this](const QModelIndex &index) {
+            // A goods chosen from the list is what the user looks for: boxes left from an earlier search go.
+            for (QLineEdit *e : {m_name, m_number, m_size, m_barcode})
+                e->clear();
             m_pinyin->setText(index.data(kPinyinRole).toString());
             BB_searchClick();
         },
