@@ -2,6 +2,8 @@
 
 #include "GoodsRowRules.h"
 
+#include "common/AppHome.h"
+#include "common/IniFile.h"
 #include "common/Money.h"
 #include "common/Pinyin.h"
 #include "data/DataModule.h"
@@ -15,8 +17,9 @@
 
 namespace {
 
-const char kFoundColumns[] = "SELECT GoodsLibId, GoodsNo, GoodsName, GoodsBar, GoodsUnit, GoodsPrice, GoodsStock "
-                             "FROM S_GoodsLib WHERE ";
+const char kFoundColumns[] =
+    "SELECT GoodsLibId, GoodsNo, GoodsName, GoodsBar, GoodsUnit, GoodsPrice, GoodsStock, GOODSPY, StrDef1 "
+    "FROM S_GoodsLib WHERE ";
 
 QList<GoodsCatalogue::Found> found(const QString &where, const QVariantList &values, int limit)
 {
@@ -32,6 +35,8 @@ QList<GoodsCatalogue::Found> found(const QString &where, const QVariantList &val
         f.unit = q.value(4).toString();
         f.price = q.value(5);
         f.stock = q.value(6);
+        f.pinyin = q.value(7).toString();
+        f.size = q.value(8).toString();
         out << f;
     }
     return out;
@@ -234,6 +239,35 @@ int GoodsCatalogue::update(const Goods &loaded, const Goods &edited)
     return int(sets.size());
 }
 
+const QStringList &GoodsCatalogue::guardedColumns()
+{
+    static const QStringList list{QStringLiteral("GoodsStock"), QStringLiteral("LastPrice"),
+                                  QStringLiteral("BuyNowPrice")};
+    return list;
+}
+
+std::optional<GoodsCatalogue::Refusal> GoodsCatalogue::updateAll(const QList<Change> &changes)
+{
+    const bool guarded = DataModule::instance().isForbidden(QStringLiteral("L6"));
+    for (const Change &c : changes) {
+        if (const auto refusal = checkSave(c.edited)) {
+            const QString name = c.edited.value(QStringLiteral("GoodsName")).toString().trimmed();
+            return Refusal{(name.isEmpty() ? QString() : name + QStringLiteral("：")) + refusal->text, refusal->column};
+        }
+        if (!guarded)
+            continue;
+        for (const QString &column : guardedColumns()) {
+            if (c.edited.values.contains(column) && !sameValue(c.loaded.value(column), c.edited.value(column)))
+                return Refusal{QStringLiteral("您没有修改库存和进货价格的权限。"), column};
+        }
+    }
+    Transaction tx;
+    for (const Change &c : changes)
+        update(c.loaded, c.edited);
+    tx.commit();
+    return std::nullopt;
+}
+
 void GoodsCatalogue::changeStock(qint64 id, double stockDelta, double soldDelta, QSqlDatabase db)
 {
     Sql::run(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = COALESCE(GoodsStock, 0) + ?, "
@@ -388,12 +422,13 @@ void GoodsCatalogue::setupModel(PagedQueryModel &model)
     const int money = model.columnOf(QStringLiteral("StockMoney"));
     model.setRowStyler([=](const QVariantList &values, const QVariant &) {
         PagedQueryModel::RowStyle style;
+        // The text takes the colour, as the legend under the grid says; a dark green stays readable on white.
         switch (GoodsRowRules::flag(values.value(risky), values.value(stock), values.value(cost))) {
         case GoodsRowRules::Flag::CostMissing:
-            style.background = QColor(Qt::green);
+            style.foreground = QColor(0, 128, 0);
             break;
         case GoodsRowRules::Flag::LowStock:
-            style.background = QColor(Qt::red);
+            style.foreground = QColor(Qt::red);
             break;
         case GoodsRowRules::Flag::None:
             break;
@@ -405,6 +440,67 @@ void GoodsCatalogue::setupModel(PagedQueryModel &model)
             return Money::format(Money::toFen(value.toDouble()));
         return value;
     });
+}
+
+void GoodsCatalogue::setupBatchModel(PagedQueryModel &model)
+{
+    const auto col = [](const char *field, const char *title) {
+        return PagedQueryModel::Column{QLatin1String(field), QStringLiteral("g.") + QLatin1String(field),
+                                       QString::fromUtf8(title)};
+    };
+    model.setSource(
+        QStringLiteral("S_GoodsLib g LEFT JOIN S_GoodsType t ON t.GoodsTypeId = g.GoodsTypeId"),
+        QStringLiteral("g.GoodsLibId"),
+        {
+            col("GoodsNo", "货号"),
+            col("GoodsName", "产品名称"),
+            col("StrDef1", "规格型号"),
+            col("GoodsUnit", "单位"),
+            col("GoodsPrice", "零售单价"),
+            col("RealDef1", "默认批发价"),
+            col("GoodsStock", "目前库存"),
+            col("LastPrice", "进货单价"),
+            {QStringLiteral("StockMoney"), QStringLiteral("COALESCE(g.LastPrice, 0) * COALESCE(g.GoodsStock, 0)"),
+             QStringLiteral("库存金额")},
+            col("BuyNowPrice", "成本单价"),
+            col("riskyStock", "预警库存"),
+            col("GoodsPoint", "每件送积分"),
+            col("GoodsBar", "条码"),
+            col("GOODSPY", "拼音简称"),
+            col("BeginUpDate", "上架日期"),
+            col("StrDef3", "陈列位置"),
+            col("StrDef2", "销售单备注"),
+            col("GoodsRemark", "备注"),
+            col("IntDef1", "销售价小数位数"),
+            col("SaleAmount", "已销数量"),
+            col("LastSaleDate", "最后销售日期"),
+            {QStringLiteral("TypeName"), QStringLiteral("t.TypeName"), QStringLiteral("所属类别")},
+        });
+    model.setSortKeys({{QStringLiteral("GoodsNo"), false}});
+    const int money = model.columnOf(QStringLiteral("StockMoney"));
+    model.setFormatter([=](int column, const QVariant &value) -> QVariant {
+        if (column == money)
+            return Money::format(Money::toFen(value.toDouble()));
+        return value;
+    });
+}
+
+int GoodsCatalogue::missingCostCount()
+{
+    return int(
+        Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_GoodsLib g WHERE ") + GoodsRowRules::costMissingSql()));
+}
+
+QString GoodsCatalogue::missingCostWarning()
+{
+    const IniFile ini(AppHome::filePath(QStringLiteral("retailconfig.ini")));
+    if (ini.readBool(QStringLiteral("OTHER"), QStringLiteral("ProfitChk"), false))
+        return QString();
+    const int n = missingCostCount();
+    if (n <= 0)
+        return QString();
+    return QStringLiteral("有 ") + QString::number(n) +
+           QStringLiteral(" 种商品没有填写成本价，将影响利润统计数据的准确！");
 }
 
 GoodsCatalogue::Filter GoodsCatalogue::filter(const Criteria &c)
@@ -434,6 +530,14 @@ GoodsCatalogue::Filter GoodsCatalogue::filter(const Criteria &c)
     if (c.typeId != 0) {
         parts << QStringLiteral("g.GoodsTypeId = ?");
         values << c.typeId;
+    }
+    if (!c.ids.isEmpty()) {
+        QStringList marks;
+        for (const qint64 id : c.ids) {
+            marks << QStringLiteral("?");
+            values << id;
+        }
+        parts << QStringLiteral("g.GoodsLibId IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
     return {parts.join(QStringLiteral(" AND ")), values};
 }

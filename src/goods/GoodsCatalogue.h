@@ -41,11 +41,18 @@ public:
         bool inStock = false; // stock > 0
         bool missingCost = false;
         qint64 typeId = 0; // 0: every category
+        QList<qint64> ids; // not empty: exactly these goods (a bill hands its candidates to the chooser)
     };
     struct Found {
         qint64 id = 0;
         QString number, name, barcode, unit;
         QVariant price, stock;
+        QString pinyin, size; // GOODSPY, StrDef1: what the pinyin drop-down shows next to the name
+    };
+    // One row of a batch save: the row as it was read and as it was edited.
+    struct Change {
+        Goods loaded;
+        Goods edited;
     };
 
     // The columns the editor reads and writes (GoodsLibId aside).
@@ -71,6 +78,13 @@ public:
     // a while never puts back a stock or a sold quantity that a bill changed meanwhile. Returns the number of
     // columns written. Throws DbError, also under right L6 when the stock, purchase price or cost changed.
     static int update(const Goods &loaded, const Goods &edited);
+    // The batch grid's save: every row through update() in one transaction, so that either all or none are
+    // written. Each edited row must pass checkSave(); without the right to see purchase prices and change stock
+    // (L6) a change of stock, purchase or cost price is refused. Returns the refusal (nothing written) or
+    // nothing. Throws DbError.
+    static std::optional<Refusal> updateAll(const QList<Change> &changes);
+    // The columns that L6 keeps from a user: stock, purchase and cost price.
+    static const QStringList &guardedColumns();
 
     // The only way bills change stock: GoodsStock += stockDelta, SaleAmount += soldDelta. Call inside the
     // bill's own transaction on its connection. Throws DbError.
@@ -96,6 +110,14 @@ public:
     // The catalogue grid: source, columns (with the stock value LastPrice * GoodsStock), colours; the caller
     // sets the filter and reloads.
     static void setupModel(PagedQueryModel &model);
+    // The batch grid: every column the editor writes (GoodsLibId as the key), the category's name and the stock
+    // value for reading, sorted by article number.
+    static void setupBatchModel(PagedQueryModel &model);
+    // The goods without a cost (BuyNowPrice 0 or missing), whose sales would store no cost.
+    static int missingCostCount();
+    // The warning the catalogue shows on opening, unless retailconfig.ini [OTHER] ProfitChk turns it off; empty
+    // when there is nothing to warn about.
+    static QString missingCostWarning();
     struct Filter {
         QString where;
         QVariantList values;

@@ -54,20 +54,22 @@ const QList<GoodsImport::Field> &GoodsImport::fields()
     return list;
 }
 
-bool GoodsImport::load(const QString &path, QString *error)
+bool GoodsImport::load(const QString &path, QString *error, int sheetIndex)
 {
     m_sheet.reset();
+    m_sheetNames.clear();
     m_titles.clear();
     m_match.clear();
     const std::optional<Workbook> book = Workbook::open(path, error);
     if (!book)
         return false;
-    if (book->sheetNames().isEmpty()) {
+    m_sheetNames = book->sheetNames();
+    if (sheetIndex < 0 || sheetIndex >= m_sheetNames.size()) {
         if (error)
             *error = QStringLiteral("该Excel文件没有数据。");
         return false;
     }
-    std::optional<Workbook::Sheet> sheet = book->readSheet(0, error);
+    std::optional<Workbook::Sheet> sheet = book->readSheet(sheetIndex, error);
     if (!sheet)
         return false;
     if (sheet->rowCount() < 2 || sheet->columnCount() == 0) {

@@ -31,9 +31,12 @@ public:
     // The 13 fields in the order the match boxes read them.
     static const QList<Field> &fields();
 
-    // Opens the file and reads its first sheet. False with a Chinese explanation on failure, including a sheet
-    // without data ("该Excel文件没有数据。").
-    bool load(const QString &path, QString *error = nullptr);
+    // Opens the file and reads one sheet (the first by default). False with a Chinese explanation on failure,
+    // including a sheet without data ("该Excel文件没有数据。"); the sheet names are known whenever the file opened.
+    bool load(const QString &path, QString *error = nullptr, int sheet = 0);
+    QStringList sheetNames() const { return m_sheetNames; }
+    // The sheet read (titles in row 0), for a preview; null before a successful load.
+    const Workbook::Sheet *sheet() const { return m_sheet ? &*m_sheet : nullptr; }
     QStringList titles() const { return m_titles; }
     int columnCount() const { return int(m_titles.size()); }
     int dataRowCount() const; // rows below the titles
@@ -55,6 +58,7 @@ public:
 
 private:
     std::optional<Workbook::Sheet> m_sheet;
+    QStringList m_sheetNames;
     QStringList m_titles;
     QList<int> m_match;
 };
