@@ -9,8 +9,8 @@
 #include "goods/GoodsProviders.h"
 #include "goods/GoodsTypes.h"
 #include "goods/PurchaseBills.h"
+#include "sales/SaleProfit.h"
 
-#include <QSet>
 #include <cmath>
 #include <optional>
 
@@ -18,7 +18,8 @@ namespace {
 
 const char kUsage[] =
     "用法：tangyue-cli goods import 文件 [--category 类别名称] | goods find 文本 | goods buy --provider "
-    "供应商名称 [--unpaid] 编码:数量:单价[:成本单价] ... | goods bills [--from 日期] [--to 日期] [--unpaid]";
+    "供应商名称 [--unpaid] 编码:数量:单价[:成本单价] ... | goods bills [--from 日期] [--to 日期] [--unpaid] | goods "
+    "cost 条码或货号 成本单价 [--from 日期] [--to 日期]";
 
 QString oneLine(QString text)
 {
@@ -123,6 +124,76 @@ std::optional<qint64> providerNamed(const QString &name, QTextStream &err)
     return std::nullopt;
 }
 
+// The one goods whose barcode or article number is the code; nothing (after saying why) otherwise.
+std::optional<qint64> goodsByCode(const QString &code, QTextStream &err)
+{
+    QList<qint64> ids;
+    for (const GoodsCatalogue::Found &f : GoodsCatalogue::findByBarcode(code) + GoodsCatalogue::findByNumber(code))
+        if (!ids.contains(f.id))
+            ids << f.id;
+    if (ids.size() == 1)
+        return ids.first();
+    err << (ids.isEmpty() ? QStringLiteral("没有条码或货号为 %1 的商品！")
+                          : QStringLiteral("有多个商品的条码或货号是 %1，请用唯一的条码或货号。"))
+               .arg(code)
+        << Qt::endl;
+    return std::nullopt;
+}
+
+// goods cost CODE COST [--from DATE] [--to DATE]: the cost modification window's job, for a batch.
+int rewriteGoodsCost(CliCommands::Context &ctx)
+{
+    const QStringList &a = ctx.args;
+    if (a.size() < 3 || a.size() % 2 == 0) {
+        ctx.err << kUsage << Qt::endl;
+        return 1;
+    }
+    QDate from, to;
+    for (qsizetype i = 3; i + 1 < a.size(); i += 2) {
+        QDate *date = a.at(i) == QLatin1String("--from") ? &from : a.at(i) == QLatin1String("--to") ? &to : nullptr;
+        if (!date || date->isValid()) {
+            ctx.err << kUsage << Qt::endl;
+            return 1;
+        }
+        *date = Dates::parseDate(a.at(i + 1));
+        if (!date->isValid()) {
+            ctx.err << "日期不正确：" << a.at(i + 1) << Qt::endl;
+            return 1;
+        }
+    }
+    if (from.isValid() && to.isValid() && from > to) {
+        ctx.err << "起始日期不能晚于截止日期！" << Qt::endl;
+        return 1;
+    }
+    if (a.at(2).trimmed().isEmpty()) {
+        ctx.err << "请填写成本单价！" << Qt::endl;
+        return 1;
+    }
+    const std::optional<double> cost = SaleProfit::parseCost(a.at(2));
+    if (!cost) {
+        ctx.err << "成本单价必须是不小于0的数字：" << a.at(2) << Qt::endl;
+        return 1;
+    }
+    if (!ctx.openDatabase())
+        return 1;
+    try {
+        const std::optional<qint64> id = goodsByCode(a.at(1).trimmed(), ctx.err);
+        if (!id)
+            return 1;
+        const SaleProfit::Report r = SaleProfit::rewriteCost(*id, *cost, from, to);
+        for (const QString &failure : r.failures)
+            ctx.err << oneLine(failure) << Qt::endl;
+        if (r.sales == 0 && r.failures.isEmpty())
+            ctx.out << "没有记录！" << Qt::endl;
+        else
+            ctx.out << "操作完成，更新的销售单数：" << r.sales << Qt::endl;
+        return r.failures.isEmpty() ? 0 : 1;
+    } catch (const DbError &e) {
+        ctx.err << "数据库出错：" << e.message() << Qt::endl;
+        return 1;
+    }
+}
+
 // CODE:QUANTITY:PRICE[:COST] as a bill line; CODE is the barcode or the article number of exactly one goods.
 std::optional<PurchaseBills::Line> itemLine(const QString &item, QTextStream &err)
 {
@@ -147,16 +218,10 @@ std::optional<PurchaseBills::Line> itemLine(const QString &item, QTextStream &er
         err << "成本单价不正确：" << item << Qt::endl;
         return std::nullopt;
     }
-    QSet<qint64> ids;
-    for (const GoodsCatalogue::Found &f :
-         GoodsCatalogue::findByBarcode(code, 2) + GoodsCatalogue::findByNumber(code, 2))
-        ids.insert(f.id);
-    if (ids.size() != 1) {
-        err << (ids.isEmpty() ? QStringLiteral("商品不存在：") : QStringLiteral("有多个商品匹配：")) << code
-            << Qt::endl;
+    const std::optional<qint64> id = goodsByCode(code, err);
+    if (!id)
         return std::nullopt;
-    }
-    std::optional<PurchaseBills::Line> line = PurchaseBills::putGoods(PurchaseBills::Line(), *ids.cbegin());
+    std::optional<PurchaseBills::Line> line = PurchaseBills::putGoods(PurchaseBills::Line(), *id);
     if (!line) {
         err << "商品不存在：" << code << Qt::endl;
         return std::nullopt;
@@ -287,6 +352,8 @@ int goods(CliCommands::Context &ctx)
         return buyGoods(ctx);
     if (sub == QLatin1String("bills"))
         return listBills(ctx);
+    if (sub == QLatin1String("cost"))
+        return rewriteGoodsCost(ctx);
     ctx.err << kUsage << Qt::endl;
     return 1;
 }
@@ -297,10 +364,12 @@ namespace CliCommands {
 void registerGoodsCommands()
 {
     add(QStringLiteral("goods"),
-        QStringLiteral("goods import FILE [--category NAME] | goods find TEXT | goods buy --provider NAME [--unpaid] "
-                       "CODE:QUANTITY:PRICE[:COST]... | goods bills [--from DATE] [--to DATE] [--unpaid]  import goods "
-                       "from a workbook; find goods by barcode, number, pinyin initials or name; save a purchase "
-                       "bill; list purchase bills"),
+        QStringLiteral(
+            "goods import FILE [--category NAME] | goods find TEXT | goods buy --provider NAME [--unpaid] "
+            "CODE:QUANTITY:PRICE[:COST]... | goods bills [--from DATE] [--to DATE] [--unpaid] | goods cost CODE "
+            "COST [--from DATE] [--to DATE]  import goods from a workbook; find goods by barcode, number, "
+            "pinyin initials or name; save a purchase bill; list purchase bills; rewrite a goods' cost "
+            "into its sales of a date range"),
         goods);
 }
 } // namespace CliCommands

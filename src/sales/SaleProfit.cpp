@@ -7,6 +7,7 @@
 #include "data/Sql.h"
 #include "data/Transaction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SaleProfit {
@@ -24,7 +25,10 @@ constexpr qint64 kNanoPerFen = 10'000'000;
 
 qint64 toNano(double yuan)
 {
-    return std::isfinite(yuan) ? std::llround(yuan * 1e9) : 0;
+    if (!std::isfinite(yuan))
+        return 0;
+    // Nine billion yuan on one line is far beyond a shop's bill; clamping keeps llround defined.
+    return std::llround(std::clamp(yuan, -9e9, 9e9) * 1e9);
 }
 
 double nanoToRoundedYuan(qint64 nano)
