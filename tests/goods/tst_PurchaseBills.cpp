@@ -781,7 +781,8 @@ private slots:
         QTest::newRow("unpaid") << QStringList{"--provider", "华联", "--unpaid", "K001:1:2"} << "";
         QTest::newRow("unknown goods") << QStringList{"--provider", "华联", "K001:1:2", "K999:1:2"}
                                        << "没有条码或货号为 K999 的商品！";
-        QTest::newRow("several goods match") << QStringList{"--provider", "华联", "DUP:1:2"} << "有多个商品的条码或货号是 DUP";
+        QTest::newRow("several goods match")
+            << QStringList{"--provider", "华联", "DUP:1:2"} << "有多个商品的条码或货号是 DUP";
         QTest::newRow("quantity not a number")
             << QStringList{"--provider", "华联", "K001:1:2", "K002:x:2"} << "入库数量不正确：K002:x:2";
         QTest::newRow("too few parts") << QStringList{"--provider", "华联", "K001:1"} << "入库商品格式不正确：K001:1";
