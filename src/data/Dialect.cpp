@@ -558,8 +558,9 @@ QString Dialect::createIndexSql(const IndexDef &index) const
         for (const QString &e : index.expressions(*this))
             parts << QLatin1Char('(') + e + QLatin1Char(')');
     }
-    QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                      .arg(index.name, index.table, parts.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                      .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table,
+                           parts.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + index.where;
     return sql;

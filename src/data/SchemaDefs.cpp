@@ -623,6 +623,14 @@ IndexDef index(const char *name, const char *tableName, std::initializer_list<co
     return ix;
 }
 
+// Numbers that stations allocate: a second bill with a taken number fails, and the saving station moves on.
+IndexDef uniqueIndex(IndexDef ix, const char *plainName)
+{
+    ix.unique = true;
+    ix.plainName = QString::fromLatin1(plainName);
+    return ix;
+}
+
 IndexDef expressionIndex(IndexDef ix, QStringList (*expressions)(const Dialect &), const QString &where = QString())
 {
     ix.expressions = expressions;
@@ -694,7 +702,7 @@ QList<IndexDef> makeIndexes()
         index("IX_GoodsLib_GoodsBar", "S_GoodsLib", {"GoodsBar"}),
         index("IX_GoodsLib_GoodsName", "S_GoodsLib", {"GoodsName"}),
         index("IX_GoodsLib_GoodsPy", "S_GoodsLib", {"GOODSPY"}),
-        index("IX_BuyMaster_BuyNo", "S_BuyMaster", {"BuyNo"}),
+        uniqueIndex(index("UX_BuyMaster_BuyNo", "S_BuyMaster", {"BuyNo"}), "IX_BuyMaster_BuyNo"),
         index("IX_BuyMaster_BuyDate", "S_BuyMaster", {"BuyDate"}),
         index("IX_BuyMaster_GProviderID", "S_BuyMaster", {"GProviderID"}),
         index("IX_BuySlave_BuyNo", "S_BuySlave", {"BuyNo"}),

@@ -40,6 +40,11 @@ struct IndexDef {
     // When set, the index is over these expressions (in the engine's spelling) instead of the columns.
     QStringList (*expressions)(const Dialect &dialect) = nullptr;
     QString where; // a partial index's condition, portable SQL
+    // A unique index, under which the engine refuses a second row with the same values. A database whose rows
+    // already repeat a value keeps working with a plain index named plainName (the failure is logged) until its
+    // rows allow the unique one, which then replaces the plain one.
+    bool unique = false;
+    QString plainName;
 };
 
 // A substring index over text columns of a table, kept in step with it by the engine: on SQLite an FTS5

@@ -650,8 +650,21 @@ void SchemaUpgrade::ensureIndexes() const
             continue;
         try {
             exec(d.createIndexSql(ix));
+            if (!ix.plainName.isEmpty())
+                exec(QStringLiteral("DROP INDEX IF EXISTS ") + ix.plainName);
         } catch (const DbError &e) {
             qWarning("index %s: %s", qPrintable(ix.name), qPrintable(e.message()));
+            // Rows that repeat a value must not stop the program: the lookups keep a plain index meanwhile.
+            if (ix.unique && !ix.plainName.isEmpty()) {
+                IndexDef plain = ix;
+                plain.unique = false;
+                plain.name = ix.plainName;
+                try {
+                    exec(d.createIndexSql(plain));
+                } catch (const DbError &plainError) {
+                    qWarning("index %s: %s", qPrintable(plain.name), qPrintable(plainError.message()));
+                }
+            }
         }
     }
 }

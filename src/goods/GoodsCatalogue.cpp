@@ -206,6 +206,14 @@ void GoodsCatalogue::changeStock(qint64 id, double stockDelta, double soldDelta,
              {stockDelta, soldDelta, id}, db);
 }
 
+int GoodsCatalogue::setPurchasePrices(qint64 id, double price, std::optional<double> cost, QSqlDatabase db)
+{
+    if (cost)
+        return Sql::run(QStringLiteral("UPDATE S_GoodsLib SET LastPrice = ?, BuyNowPrice = ? WHERE GoodsLibId = ?"),
+                        {price, *cost, id}, db);
+    return Sql::run(QStringLiteral("UPDATE S_GoodsLib SET LastPrice = ? WHERE GoodsLibId = ?"), {price, id}, db);
+}
+
 int GoodsCatalogue::zeroMissingCounters(QSqlDatabase db)
 {
     Transaction tx(db);

@@ -72,6 +72,11 @@ public:
     // The only way bills change stock: GoodsStock += stockDelta, SaleAmount += soldDelta. Call inside the
     // bill's own transaction on its connection. Throws DbError.
     static void changeStock(qint64 id, double stockDelta, double soldDelta = 0, QSqlDatabase db = Db::connection());
+    // What a purchase writes to its goods: LastPrice = price and, when cost is given, BuyNowPrice = cost. Call
+    // inside the bill's transaction on its connection. Returns the rows changed (0: the goods is gone). Throws
+    // DbError.
+    static int setPurchasePrices(qint64 id, double price, std::optional<double> cost = std::nullopt,
+                                 QSqlDatabase db = Db::connection());
     // The stock and sold quantity left null by older programs become 0. Returns the rows changed.
     static int zeroMissingCounters(QSqlDatabase db = Db::connection());
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // Purchase (stock-in) bills: the headers in S_BuyMaster and their lines in S_BuySlave. Every change that moves
@@ -78,10 +79,18 @@ bool isUnpaid(const QVariant &paidDate);
 
 // --- changes (each one transaction; refused with DbError carrying a Chinese text when the right is set) ---
 
-// The number the next bill of that day would get (for display only; save() assigns the real one).
+// The number the next bill of that day would get (for display only; save() assigns the real one): the highest
+// 4-digit serial among that day's 12-character numbers plus one. Empty when the day's 9999 numbers are used up
+// (save() then refuses).
 QString nextNumber(const QDate &day, QSqlDatabase db = Db::connection());
+// Called inside the saving transaction once the number is chosen, before the header is written. Tests use it to
+// take the number meanwhile, as a second station reading the same highest serial would; nullptr removes it.
+using NumberHook = std::function<void(const QString &number)>;
+void setNumberHook(NumberHook hook);
 // Saves a new bill: number, header, lines, stock += quantity, the goods' LastPrice = price and
-// BuyNowPrice = cost; returns the number and fills in the ids. Right L7. Throws DbError.
+// BuyNowPrice = cost; returns the number and fills in the ids, the line amounts, the total and the format (only
+// once it is committed). Refused with checkNew()'s text, and when the supplier or a goods is gone. Right L7.
+// Throws DbError.
 QString save(Bill &bill);
 // The header only ("修改" then "保存修改"): date, supplier, subject, remark, payment date. Right L7.
 void saveHeader(const Header &header);
@@ -110,9 +119,14 @@ struct Criteria {
     QString remark;        // contains
     bool unpaidOnly = false;
 };
+// The fields: BuyNo, BuyDate, GProviderName, BuyMoney, BuySubject, BuyRemark, StrDef2 (payment date), Unpaid
+// (1 when unpaid: rows drawn red, shown as "未付款"/"已付款"), GProviderID; the key is BuyMasterID. Sorted BuyDate
+// DESC, BuyNo DESC. Neither function reloads: the caller reloads after setting the filter.
 void setupListModel(PagedQueryModel &model);
 void setListFilter(PagedQueryModel &model, const Criteria &criteria);
-// Every purchase line of one goods, newest bill first, with the bill and supplier columns.
+// Every purchase line of one goods, newest bill first, with the bill and supplier columns (BuyNo, BuyDate,
+// GProviderName, GoodsNo, GoodsName, Size, GoodsUnit, BuySlaveAmount, BuySlavePrice, BuySlaveMoney,
+// BuySlaveRemark; the key is BuySlaveID). Loaded at once.
 void setupGoodsLinesModel(PagedQueryModel &model, qint64 goodsId);
 
 } // namespace PurchaseBills
