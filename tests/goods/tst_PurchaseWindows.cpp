@@ -20,10 +20,12 @@
 #include "goods/PurchaseBills.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -249,8 +251,11 @@ private slots:
         QVERIFY(!w.billNumber().isEmpty());
         QCOMPARE(w.findChild<QLineEdit *>("E_buyNo")->text(), w.billNumber());
         // A saved bill takes no more scans.
+        w.activateWindow(); // the supplier chooser had the keyboard last
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.lineView()->setFocus();
         scan("6901001");
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // a queued scan would run here
         QCOMPARE(lines->rowCount(), 3);
 
         TFManGoodsBuy list;
@@ -608,13 +613,17 @@ private slots:
 
     void l6HidesThePrices()
     {
-        addGoods("A-1", "红苹果", "1");
+        const qint64 a = addGoods("A-1", "红苹果", "1");
+        saveBill(addProvider("东方果业"), {{a, 3}});
         for (const bool forbidden : {false, true}) {
             DataModule::instance().setRights({{"L6", forbidden}});
             TFEditGoodsBuy w;
             for (int c : {PurchaseLinesModel::Price, PurchaseLinesModel::Cost, PurchaseLinesModel::Money})
                 QCOMPARE(w.lineView()->isColumnHidden(c), forbidden);
             QVERIFY(!w.lineView()->isColumnHidden(PurchaseLinesModel::Quantity));
+            TFSearchGoodsBuy s({{"goodsId", a}});
+            QCOMPARE(s.grid()->view()->isColumnHidden(s.model()->columnOf("BuySlavePrice")), forbidden);
+            QVERIFY(!s.grid()->view()->isColumnHidden(s.model()->columnOf("BuySlaveAmount")));
         }
     }
 

@@ -406,6 +406,7 @@ void TFEditGoodsBuy::BB_saveClick()
     m_header = bill.header;
     m_header.number = number;
     reloadSaved(0);
+    m_view->setFocus();
 }
 
 void TFEditGoodsBuy::reloadSaved(int row)
@@ -660,7 +661,8 @@ bool TFEditGoodsBuy::keyFromScanner(QObject *watched, QKeyEvent *key)
 
 bool TFEditGoodsBuy::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && !m_injecting && !m_saved && isVisible())
+    // Only keys from the keyboard: a view passing a key on to the editor it opens sends the same key again.
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && !m_injecting && !m_saved && isVisible())
         return keyFromScanner(watched, static_cast<QKeyEvent *>(event));
     return QDialog::eventFilter(watched, event);
 }

@@ -9,8 +9,11 @@
 #include "goods/PurchaseBills.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 
 TFSearchGoodsBuy::TFSearchGoodsBuy(const QVariantMap &args, QWidget *parent)
@@ -34,6 +37,13 @@ TFSearchGoodsBuy::TFSearchGoodsBuy(const QVariantMap &args, QWidget *parent)
     m_grid->setModel(m_model);
     m_grid->setLayoutFile(QStringLiteral("GLSearchGoodsBuy.ini"), QStringLiteral("SecDefault"));
     m_grid->loadLayout();
+    // Who may not see purchase prices sees the quantities only; the shared layout file stays as it is.
+    if (DataModule::instance().isForbidden(QStringLiteral("L6"))) {
+        const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
+        for (const char *field : {"BuySlavePrice", "BuySlaveMoney"})
+            m_grid->view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
+        m_grid->setColumnChooserEnabled(false);
+    }
     connect(m_grid, &DataGrid::rowActivated, this, &TFSearchGoodsBuy::DBG_linesDblClick);
 
     m_count->setObjectName(QStringLiteral("L_count"));
