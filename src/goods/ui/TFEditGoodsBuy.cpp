@@ -117,6 +117,11 @@ TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
     QHeaderView *columns = m_view->horizontalHeader();
     columns->resizeSection(PurchaseLinesModel::RowNo, 44);
     columns->resizeSection(PurchaseLinesModel::Name, 180);
+    // Every column fits the window's first size: the remark is the one that stretches.
+    columns->resizeSection(PurchaseLinesModel::Unit, 56);
+    for (int c :
+         {PurchaseLinesModel::Quantity, PurchaseLinesModel::Price, PurchaseLinesModel::Cost, PurchaseLinesModel::Money})
+        columns->resizeSection(c, 88);
     columns->setStretchLastSection(true);
     connect(m_lines, &PurchaseLinesModel::goodsTyped, this, &TFEditGoodsBuy::goodsTyped, Qt::QueuedConnection);
     connect(m_lines, &PurchaseLinesModel::totalChanged, this, &TFEditGoodsBuy::showTotal);
