@@ -91,15 +91,8 @@ bool blank(const QVariant &v)
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
 
-// Right L6 hides purchase prices and stock; a window that only masks them could still be bypassed, so the
-// write itself is refused here.
-const QStringList &stockAndPurchaseColumns()
-{
-    static const QStringList list{QStringLiteral("GoodsStock"), QStringLiteral("LastPrice"),
-                                  QStringLiteral("BuyNowPrice")};
-    return list;
-}
-
+// Right L6 hides purchase prices and stock (GoodsCatalogue::guardedColumns); a window that only masks them could
+// still be bypassed, so the write itself is refused here.
 void refuseUnderL6(const QString &column)
 {
     if (DataModule::instance().isForbidden(QStringLiteral("L6")))
@@ -158,8 +151,10 @@ std::optional<GoodsCatalogue::Refusal> GoodsCatalogue::checkSave(const Goods &go
         return Refusal{QStringLiteral("请填写单位！"), QStringLiteral("GoodsUnit")};
     if (blank(goods.value(QStringLiteral("GoodsPrice"))))
         return Refusal{QStringLiteral("请填写零售单价！"), QStringLiteral("GoodsPrice")};
-    // GoodsTypeId is not null in the schema: a goods without a category would fail as a database error.
-    if (goods.value(QStringLiteral("GoodsTypeId")).toLongLong() <= 0)
+    // GoodsTypeId is not null in the schema: a goods without a category would fail as a database error. A change
+    // that leaves the category out (the batch grid has no category column) keeps the stored one.
+    if (goods.values.contains(QStringLiteral("GoodsTypeId")) &&
+        goods.value(QStringLiteral("GoodsTypeId")).toLongLong() <= 0)
         return Refusal{QStringLiteral("请选择所属类别！"), QStringLiteral("GoodsTypeId")};
     return std::nullopt;
 }
@@ -184,7 +179,7 @@ qint64 GoodsCatalogue::add(Goods goods)
             goods.set(QLatin1String(zero), 0.0);
     }
     // A new goods starts at 0 there; only a value other than 0 is a write the right forbids.
-    for (const QString &c : stockAndPurchaseColumns()) {
+    for (const QString &c : guardedColumns()) {
         const QVariant v = goods.value(c);
         if (!blank(v) && !qFuzzyIsNull(v.toDouble()))
             refuseUnderL6(c);
@@ -221,7 +216,7 @@ int GoodsCatalogue::update(const Goods &loaded, const Goods &edited)
     QStringList sets;
     QVariantList values;
     for (const QString &c : changedColumns(loaded, edited)) {
-        if (stockAndPurchaseColumns().contains(c))
+        if (guardedColumns().contains(c))
             refuseUnderL6(c);
         QVariant v = edited.value(c);
         // A counter the user cleared reads 0, as the editor saves it.
