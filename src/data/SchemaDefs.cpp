@@ -712,7 +712,9 @@ QList<IndexDef> makeIndexes()
         index("IX_SaleMaster_SaleNo", "S_SaleMaster", {"SaleNo"}),
         index("IX_SaleMaster_SaleDate", "S_SaleMaster", {"SaleDate"}),
         index("IX_SaleMaster_CustomID", "S_SaleMaster", {"CustomID"}),
-        index("IX_SaleSlave_SaleNo", "S_SaleSlave", {"SaleNo"}),
+        // Both columns: a goods sold in thousands of bills would otherwise win the planner's choice for "this
+        // goods' lines in this sale" and turn each look-up into a walk over all of them.
+        index("IX_SaleSlave_SaleNo_GoodsLibId", "S_SaleSlave", {"SaleNo", "GoodsLibId"}),
         index("IX_SaleSlave_GoodsLibId", "S_SaleSlave", {"GoodsLibId"}),
         index("IX_RecieveList_SaleNo", "S_RECIEVELIST", {"SaleNo"}),
 
@@ -824,7 +826,8 @@ const QStringList &obsoleteIndexes()
 {
     static const QStringList names{QStringLiteral("IX_Events_ResourceID"), QStringLiteral("IX_Events_Repeat"),
                                    QStringLiteral("IX_Events_Alarm"),
-                                   QStringLiteral("IX_SmsLog_MobileNo")}; // covered by IX_SmsLog_MobileNo_CurTime
+                                   QStringLiteral("IX_SmsLog_MobileNo"),   // covered by IX_SmsLog_MobileNo_CurTime
+                                   QStringLiteral("IX_SaleSlave_SaleNo")}; // covered by IX_SaleSlave_SaleNo_GoodsLibId
     return names;
 }
 
