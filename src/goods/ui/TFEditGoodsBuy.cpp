@@ -5,6 +5,7 @@
 #include "PurchaseLineView.h"
 #include "PurchaseLinesModel.h"
 
+#include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/Dates.h"
@@ -44,14 +45,6 @@ int decimalsOf(const QString &format)
     return dot < 0 ? 2 : std::clamp(int(format.size()) - dot - 1, 2, 6);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
@@ -59,7 +52,7 @@ TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
     , m_number(new QLineEdit(this))
     , m_date(new QDateEdit(this))
     , m_provider(new QComboBox(this))
-    , m_providerButton(makeButton(this, "BB_provider", QStringLiteral("选择...")))
+    , m_providerButton(namedButton(this, "BB_provider", QStringLiteral("选择...")))
     , m_subject(new QLineEdit(this))
     , m_remark(new QLineEdit(this))
     , m_paidDate(new QLineEdit(this))
@@ -149,7 +142,7 @@ TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
     connect(choose, &QAction::triggered, this, &TFEditGoodsBuy::BB_chooseGoodsClick);
     addAction(choose);
 
-    auto *chooseButton = makeButton(this, "BB_chooseGoods", QStringLiteral("选择商品(F3)"));
+    auto *chooseButton = namedButton(this, "BB_chooseGoods", QStringLiteral("选择商品(F3)"));
     connect(chooseButton, &QPushButton::clicked, this, &TFEditGoodsBuy::BB_chooseGoodsClick);
     auto *tableBar = new QHBoxLayout;
     tableBar->addWidget(new QLabel(QStringLiteral("入库明细（右键菜单增删商品）"), this));
@@ -170,10 +163,10 @@ TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
     foot->addWidget(hint1, 1);
     foot->addWidget(m_total);
 
-    auto *save = makeButton(this, "BB_save", QStringLiteral("保存(&S)"));
-    auto *modify = makeButton(this, "BB_modify", QStringLiteral("修改(&M)"));
-    auto *saveModify = makeButton(this, "BB_saveModify", QStringLiteral("保存修改"));
-    auto *print = makeButton(this, "BB_print", QStringLiteral("打印(&P)"));
+    auto *save = namedButton(this, "BB_save", QStringLiteral("保存(&S)"));
+    auto *modify = namedButton(this, "BB_modify", QStringLiteral("修改(&M)"));
+    auto *saveModify = namedButton(this, "BB_saveModify", QStringLiteral("保存修改"));
+    auto *print = namedButton(this, "BB_print", QStringLiteral("打印(&P)"));
     auto *printMenu = new QMenu(print);
     for (const QString &text : {QStringLiteral("打印预览"), QStringLiteral("打印(&P)"), QStringLiteral("打印设置")})
         printMenu->addAction(text)->setEnabled(false);
@@ -181,7 +174,7 @@ TFEditGoodsBuy::TFEditGoodsBuy(const QVariantMap &args, QWidget *parent)
     // Bills are printed through the report component, which is not part of this version yet.
     print->setEnabled(false);
     print->setToolTip(QStringLiteral("尚未开放"));
-    auto *close = makeButton(this, "BB_close", QStringLiteral("关闭(&C)"));
+    auto *close = namedButton(this, "BB_close", QStringLiteral("关闭(&C)"));
     connect(save, &QPushButton::clicked, this, &TFEditGoodsBuy::BB_saveClick);
     connect(modify, &QPushButton::clicked, this, &TFEditGoodsBuy::BB_modifyClick);
     connect(saveModify, &QPushButton::clicked, this, &TFEditGoodsBuy::BB_saveModifyClick);

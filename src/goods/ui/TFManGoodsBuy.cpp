@@ -1,6 +1,7 @@
 #include "TFManGoodsBuy.h"
 
 #include "app/ui/DataGrid.h"
+#include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Clock.h"
 #include "common/DateRanges.h"
@@ -27,14 +28,6 @@ namespace {
 bool forbidden(const char *right)
 {
     return DataModule::instance().isForbidden(QLatin1String(right));
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -82,7 +75,7 @@ TFManGoodsBuy::TFManGoodsBuy(const QVariantMap &args, QWidget *parent)
         dates->addWidget(w);
     int i = 0;
     for (const QString &name : DateRanges::names()) {
-        auto *b = makeButton(this, "", name);
+        auto *b = namedButton(this, "", name);
         b->setObjectName(QStringLiteral("BB_range%1").arg(i++));
         connect(b, &QPushButton::clicked, this, [this, name] { applyRange(name, Clock::current().today()); });
         dates->addWidget(b);
@@ -93,7 +86,7 @@ TFManGoodsBuy::TFManGoodsBuy(const QVariantMap &args, QWidget *parent)
     conds->addWidget(m_provider, 1, 1);
     conds->addWidget(new QLabel(QStringLiteral("备注"), this), 1, 2);
     conds->addWidget(m_remark, 1, 3);
-    auto *query = makeButton(this, "BB_query", QStringLiteral("查询(&F)"));
+    auto *query = namedButton(this, "BB_query", QStringLiteral("查询(&F)"));
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(m_unpaid);
     searchRow->addWidget(query);
@@ -105,10 +98,10 @@ TFManGoodsBuy::TFManGoodsBuy(const QVariantMap &args, QWidget *parent)
     for (QLineEdit *e : {m_provider, m_remark})
         connect(e, &QLineEdit::returnPressed, this, &TFManGoodsBuy::BB_queryClick);
 
-    auto *view = makeButton(this, "BB_view", QStringLiteral("查看(&V)"));
-    auto *add = makeButton(this, "BB_add", QStringLiteral("入库登记(&A)"));
-    auto *del = makeButton(this, "BB_delete", QStringLiteral("删除(&D)"));
-    auto *print = makeButton(this, "BB_print", QStringLiteral("打印(&P)"));
+    auto *view = namedButton(this, "BB_view", QStringLiteral("查看(&V)"));
+    auto *add = namedButton(this, "BB_add", QStringLiteral("入库登记(&A)"));
+    auto *del = namedButton(this, "BB_delete", QStringLiteral("删除(&D)"));
+    auto *print = namedButton(this, "BB_print", QStringLiteral("打印(&P)"));
     auto *printMenu = new QMenu(print);
     for (const QString &text : {QStringLiteral("打印上图列表"), QStringLiteral("打印上图入库单")})
         printMenu->addAction(text)->setEnabled(false);
@@ -116,7 +109,7 @@ TFManGoodsBuy::TFManGoodsBuy(const QVariantMap &args, QWidget *parent)
     // Printing goes through the report component, which this version does not have yet.
     print->setEnabled(false);
     print->setToolTip(QStringLiteral("尚未开放"));
-    auto *close = makeButton(this, "BB_close", QStringLiteral("关闭(&C)"));
+    auto *close = namedButton(this, "BB_close", QStringLiteral("关闭(&C)"));
     connect(view, &QPushButton::clicked, this, &TFManGoodsBuy::BB_viewClick);
     connect(add, &QPushButton::clicked, this, &TFManGoodsBuy::BB_addClick);
     connect(del, &QPushButton::clicked, this, &TFManGoodsBuy::BB_deleteClick);

@@ -1,4 +1,5 @@
 #include "TFAutoGen.h"
+#include "app/ui/NamedButton.h"
 
 #include "common/ListFile.h"
 #include "common/Prompt.h"
@@ -30,14 +31,6 @@ QLineEdit *digitsField(QWidget *parent, const char *name, int length, const QStr
     return e;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QCheckBox *tick(QWidget *parent, const QString &name, const QString &text)
 {
     auto *c = new QCheckBox(text, parent);
@@ -56,11 +49,11 @@ TFAutoGen::TFAutoGen(QWidget *parent)
     , L_numCount(new QLabel(this))
     , M_sms(new QPlainTextEdit(this))
     , L_count(new QLabel(this))
-    , BB_gen(button(this, "BB_gen", QStringLiteral("生成=>")))
-    , BB_clear(button(this, "BB_clear", QStringLiteral("清空")))
-    , BB_export(button(this, "BB_export", QStringLiteral("导出...")))
-    , BB_ok(button(this, "BB_ok", QStringLiteral("确定(&S)")))
-    , BB_cancel(button(this, "BB_cancel", QStringLiteral("取消(&C)")))
+    , BB_gen(namedButton(this, "BB_gen", QStringLiteral("生成=>")))
+    , BB_clear(namedButton(this, "BB_clear", QStringLiteral("清空")))
+    , BB_export(namedButton(this, "BB_export", QStringLiteral("导出...")))
+    , BB_ok(namedButton(this, "BB_ok", QStringLiteral("确定(&S)")))
+    , BB_cancel(namedButton(this, "BB_cancel", QStringLiteral("取消(&C)")))
 {
     setObjectName(QStringLiteral("TFAutoGen"));
     setWindowTitle(QStringLiteral("自动生成号码"));

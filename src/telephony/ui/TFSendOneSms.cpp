@@ -1,6 +1,7 @@
 #include "TFSendOneSms.h"
 
 #include "SmsLibraryWindows.h"
+#include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "customers/CustomerRepository.h"
@@ -41,14 +42,6 @@ QLineEdit *shownField(QWidget *parent, const char *name)
     return e;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TFSendOneSms::TFSendOneSms(const QVariantMap &args, QWidget *parent)
@@ -59,10 +52,10 @@ TFSendOneSms::TFSendOneSms(const QVariantMap &args, QWidget *parent)
     , E_numType(shownField(this, "E_numType"))
     , M_sms(new QPlainTextEdit(this))
     , L_count(new QLabel(this))
-    , BB_num(button(this, "BB_num", QStringLiteral("手机号码")))
-    , BB_smsLib(button(this, "BB_smsLib", QStringLiteral("短信库...")))
-    , BB_ok(button(this, "BB_ok", QStringLiteral("确定(&S)")))
-    , BB_cancel(button(this, "BB_cancel", QStringLiteral("取消(&C)")))
+    , BB_num(namedButton(this, "BB_num", QStringLiteral("手机号码")))
+    , BB_smsLib(namedButton(this, "BB_smsLib", QStringLiteral("短信库...")))
+    , BB_ok(namedButton(this, "BB_ok", QStringLiteral("确定(&S)")))
+    , BB_cancel(namedButton(this, "BB_cancel", QStringLiteral("取消(&C)")))
 {
     setObjectName(QStringLiteral("TFSendOneSms"));
     const QString mode = args.value(QStringLiteral("mode")).toString();
