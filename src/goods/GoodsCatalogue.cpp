@@ -99,6 +99,15 @@ void refuseUnderL6(const QString &column)
         throw DbError(QStringLiteral("您没有修改库存和进货价格的权限，%1 不能保存。").arg(column));
 }
 
+// A price as the grid shows it: two decimals at least, up to the six a goods may use ("3.00", "2.125").
+QString priceText(double price)
+{
+    QString text = QString::number(price, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 const QStringList &GoodsCatalogue::columns()
@@ -438,9 +447,13 @@ void GoodsCatalogue::setupModel(PagedQueryModel &model)
         }
         return style;
     });
+    const QList<int> prices{model.columnOf(QStringLiteral("GoodsPrice")), model.columnOf(QStringLiteral("LastPrice")),
+                            cost};
     model.setFormatter([=](int column, const QVariant &value) -> QVariant {
         if (column == money)
             return Money::format(Money::toFen(value.toDouble()));
+        if (prices.contains(column) && !value.isNull())
+            return priceText(value.toDouble());
         return value;
     });
 }

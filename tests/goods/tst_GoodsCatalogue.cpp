@@ -127,6 +127,12 @@ private slots:
         model.reload();
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0, model.columnOf("StockMoney"))).toString(), QString("3.75"));
+        // Prices show two decimals at least and keep the finer ones a goods may use.
+        Sql::run("UPDATE S_GoodsLib SET GoodsPrice = 3, BuyNowPrice = 0.1234 WHERE GoodsLibId = ?", {cheap});
+        model.refreshRows();
+        QCOMPARE(model.data(model.index(0, model.columnOf("GoodsPrice"))).toString(), QString("3.00"));
+        QCOMPARE(model.data(model.index(0, model.columnOf("LastPrice"))).toString(), QString("1.25"));
+        QCOMPARE(model.data(model.index(0, model.columnOf("BuyNowPrice"))).toString(), QString("0.1234"));
     }
 
     void newGoodsAndSaveChecks()
