@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -108,6 +109,14 @@ void DataGrid::setColumnHidden(int column, bool hidden)
     m_view->setColumnHidden(column, hidden);
     if (!m_restoring)
         m_layoutChanged = true;
+}
+
+void DataGrid::hideColumns(const QList<int> &columns)
+{
+    const QSignalBlocker quiet(m_view->horizontalHeader());
+    for (int column : columns)
+        if (column >= 0)
+            m_view->setColumnHidden(column, true);
 }
 
 void DataGrid::showColumnMenu(const QPoint &pos)

@@ -29,6 +29,9 @@ public:
 
     void setColumnChooserEnabled(bool enabled) { m_chooserEnabled = enabled; }
     void setColumnHidden(int column, bool hidden);
+    // Hides columns for the program's own reasons (a key column, a right): not a change of the user's layout,
+    // so neither the closing question nor a saved layout file sees it.
+    void hideColumns(const QList<int> &columns);
 
     // Selected model rows in ascending order; the current row when nothing is selected.
     QList<int> selectedRows() const;

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -124,17 +123,12 @@ TFManGoodsBuy::TFManGoodsBuy(const QVariantMap &args, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("DBG_bills"));
     m_grid->setModel(m_model);
     m_grid->setLayoutFile(QStringLiteral("GLGoodsBuy.ini"), QStringLiteral("SecDefault"));
-    {
-        // The supplier's key is for the program; hiding it is no change of the user's layout.
-        const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
-        m_grid->view()->setColumnHidden(m_model->columnOf(QStringLiteral("GProviderID")), true);
-    }
+    m_grid->hideColumns({m_model->columnOf(QStringLiteral("GProviderID"))}); // the supplier's key is for the program
     m_grid->loadLayout();
     // Who may not see purchase prices does not see what the bills cost either.
     // Hidden without touching the saved layout, which other users share; no column chooser to show it again.
     if (forbidden("L6")) {
-        const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
-        m_grid->view()->setColumnHidden(m_model->columnOf(QStringLiteral("BuyMoney")), true);
+        m_grid->hideColumns({m_model->columnOf(QStringLiteral("BuyMoney"))});
         m_grid->setColumnChooserEnabled(false);
     }
     connect(m_grid, &DataGrid::rowActivated, this, &TFManGoodsBuy::DBG_billDblClick);

@@ -1,6 +1,7 @@
 #include "TFManGoodsLib.h"
 
 #include "app/ui/DataGrid.h"
+#include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/AppHome.h"
 #include "common/Prompt.h"
@@ -249,8 +250,9 @@ TFManGoodsLib::TFManGoodsLib(const QVariantMap &args, QWidget *parent)
     // Rights: L6 keeps purchase prices and the stock value from the user (the layout restored above may have
     // shown them, so this comes after it).
     if (DataModule::instance().isForbidden(QStringLiteral("L6"))) {
-        for (const char *field : {"LastPrice", "BuyNowPrice", "StockMoney"})
-            m_grid->view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
+        m_grid->hideColumns({m_model->columnOf(QStringLiteral("LastPrice")),
+                             m_model->columnOf(QStringLiteral("BuyNowPrice")),
+                             m_model->columnOf(QStringLiteral("StockMoney"))});
         m_grid->setColumnChooserEnabled(false);
     }
     m_buttons.value(QStringLiteral("BB_import"))->setEnabled(WindowRegistry::has(QStringLiteral("TFGoodsImport")));
@@ -293,9 +295,7 @@ TFManGoodsLib::~TFManGoodsLib() = default;
 
 QPushButton *TFManGoodsLib::addButton(const char *name, const QString &text, void (TFManGoodsLib::*slot)())
 {
-    auto *b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    QPushButton *b = namedButton(this, name, text);
     connect(b, &QPushButton::clicked, this, slot);
     m_buttons.insert(QLatin1String(name), b);
     return b;

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,9 +38,8 @@ TFSearchGoodsBuy::TFSearchGoodsBuy(const QVariantMap &args, QWidget *parent)
     m_grid->loadLayout();
     // Who may not see purchase prices sees the quantities only; the shared layout file stays as it is.
     if (DataModule::instance().isForbidden(QStringLiteral("L6"))) {
-        const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
-        for (const char *field : {"BuySlavePrice", "BuySlaveMoney"})
-            m_grid->view()->setColumnHidden(m_model->columnOf(QLatin1String(field)), true);
+        m_grid->hideColumns(
+            {m_model->columnOf(QStringLiteral("BuySlavePrice")), m_model->columnOf(QStringLiteral("BuySlaveMoney"))});
         m_grid->setColumnChooserEnabled(false);
     }
     connect(m_grid, &DataGrid::rowActivated, this, &TFSearchGoodsBuy::DBG_linesDblClick);

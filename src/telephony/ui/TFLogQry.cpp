@@ -139,9 +139,8 @@ TFLogQry::TFLogQry(const QVariantMap &args, QWidget *parent)
     m_grid->setModel(m_model);
     m_grid->setLayoutFile(QStringLiteral("GLSmsLog.ini"), QStringLiteral("Grid"));
     {
-        // The key is for the program, not for reading; hiding it is no change of the user's layout.
+        m_grid->hideColumns({m_model->columnOf(QStringLiteral("SmsLogId"))}); // the key is for the program
         const QSignalBlocker quiet(m_grid->view()->horizontalHeader());
-        m_grid->view()->setColumnHidden(m_model->columnOf(QStringLiteral("SmsLogId")), true);
         QHeaderView *header = m_grid->view()->horizontalHeader();
         header->setSortIndicator(m_model->columnOf(QStringLiteral("CurTime")), Qt::DescendingOrder);
         // Room for a whole time and a readable part of the message until the user sets a layout.
