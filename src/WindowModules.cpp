@@ -20,6 +20,8 @@
 
 #include "goods/ui/GoodsWindows.h"
 
+#include "sales/ui/SalesWindows.h"
+
 void registerAllWindows()
 {
     registerTelephonyWindows();
@@ -31,4 +33,5 @@ void registerAllWindows()
     registerCallsWindows();
     registerPlannerWindows();
     registerGoodsWindows();
+    registerSalesWindows();
 }

@@ -3,11 +3,13 @@
 
 #include "cards/CardBlocks.h"
 #include "cards/CardReader.h"
+#include "data/DbError.h"
+#include "data/Transaction.h"
 
 namespace CardCommit {
 
 Result apply(CardReader &reader, const CardLedger::Change &change, const QString &oldValue,
-             const std::optional<QString> &info)
+             const std::optional<QString> &info, const std::function<void()> &alongside)
 {
     const auto value = CardBlocks::encodeValue(change.newFen, change.newUses);
     if (!value)
@@ -19,8 +21,16 @@ Result apply(CardReader &reader, const CardLedger::Change &change, const QString
     QString dbError;
     CardLedger::Change c = change;
     c.when = when;
-    if (CardLedger::save(c, &dbError))
+    try {
+        Transaction tx;
+        if (alongside)
+            alongside();
+        CardAccount::apply(c);
+        tx.commit();
         return {true, {}};
+    } catch (const DbError &e) {
+        dbError = e.message();
+    }
     // The stamp a second later, so that this write is the one the card keeps.
     QString ignored;
     if (reader.writeValue(std::nullopt, oldValue, when.addSecs(1), &ignored))

@@ -3,6 +3,7 @@
 #include "cards/CardLedger.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class CardReader;
@@ -18,7 +19,9 @@ struct Result {
 };
 
 // oldValue: the value block the card held before (written back on a failed save). info: written first.
+// alongside: further writes that belong to the same change (a sales bill's deduction fields); they run in the
+// transaction that records the change, so that both commit or neither does. It throws DbError to refuse.
 Result apply(CardReader &reader, const CardLedger::Change &change, const QString &oldValue,
-             const std::optional<QString> &info = std::nullopt);
+             const std::optional<QString> &info = std::nullopt, const std::function<void()> &alongside = {});
 
 } // namespace CardCommit

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace Money {
 namespace {
@@ -33,7 +34,72 @@ std::optional<qint64> decimalToFen(const QString &text)
     return negative ? -fen : fen;
 }
 
+// A double as the decimal it was written as (its shortest round-trip text): mantissa and decimal places.
+struct Decimal {
+    __int128 mantissa = 0;
+    int scale = 0;
+};
+
+// 17 significant digits per factor; three such factors stay inside 128 bits.
+constexpr __int128 kMaxMantissa = __int128(100000000000000000LL);
+
+std::optional<Decimal> decimalOf(double d)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    Decimal out;
+    if (dot >= 0) {
+        out.scale = int(text.size() - dot - 1);
+        text.remove(dot, 1);
+    }
+    // Leading zeros of "0.000123" carry no digits.
+    while (text.size() > 1 && text.startsWith(QLatin1Char('0')))
+        text.remove(0, 1);
+    if (text.size() > 17)
+        return std::nullopt;
+    for (QChar c : std::as_const(text)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        out.mantissa = out.mantissa * 10 + (c.unicode() - '0');
+    }
+    if (out.mantissa >= kMaxMantissa)
+        return std::nullopt;
+    if (negative)
+        out.mantissa = -out.mantissa;
+    return out;
+}
+
 } // namespace
+
+qint64 productFen(double a, double b, double c)
+{
+    const auto x = decimalOf(a);
+    const auto y = decimalOf(b);
+    const auto z = decimalOf(c);
+    if (x && y && z && x->scale + y->scale + z->scale <= 36) {
+        const __int128 product = x->mantissa * y->mantissa * z->mantissa;
+        const int scale = x->scale + y->scale + z->scale;
+        const bool negative = product < 0;
+        const __int128 magnitude = negative ? -product : product;
+        __int128 fen = 0;
+        if (scale >= 2) {
+            __int128 divisor = 1;
+            for (int i = 2; i < scale; ++i)
+                divisor *= 10;
+            fen = (magnitude + divisor / 2) / divisor;
+        } else {
+            fen = magnitude * (scale == 1 ? 10 : 100);
+        }
+        if (fen <= __int128(std::numeric_limits<qint64>::max()))
+            return negative ? -qint64(fen) : qint64(fen);
+    }
+    return toFen(a * b * c);
+}
 
 qint64 toFen(double yuan)
 {

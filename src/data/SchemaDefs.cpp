@@ -709,7 +709,7 @@ QList<IndexDef> makeIndexes()
         index("IX_BuySlave_GoodsLibId", "S_BuySlave", {"GoodsLibId"}),
 
         // Sales and receivables
-        index("IX_SaleMaster_SaleNo", "S_SaleMaster", {"SaleNo"}),
+        uniqueIndex(index("UX_SaleMaster_SaleNo", "S_SaleMaster", {"SaleNo"}), "IX_SaleMaster_SaleNo"),
         index("IX_SaleMaster_SaleDate", "S_SaleMaster", {"SaleDate"}),
         index("IX_SaleMaster_CustomID", "S_SaleMaster", {"CustomID"}),
         // Both columns: a goods sold in thousands of bills would otherwise win the planner's choice for "this

@@ -69,4 +69,13 @@ QVariant nullText()
     return QVariant(QMetaType::fromType<QString>());
 }
 
+bool isUniqueConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL's unique_violation; SQLite's extended codes for a unique index and a primary key, or its plain
+    // constraint code with the engine's text.
+    return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555") ||
+           (code == QLatin1String("19") && error.text().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive));
+}
+
 } // namespace Sql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -30,6 +31,9 @@ inline const char *likeEscape()
 {
     return " ESCAPE '\\'";
 }
+
+// Whether the statement failed on a unique index or primary key (SQLite and PostgreSQL codes).
+bool isUniqueConflict(const QSqlError &error);
 
 // A NULL for a column of the given type (QVariant() of the right meta type keeps drivers happy).
 QVariant nullText();

@@ -5,6 +5,7 @@
 
 #include "common/Dates.h"
 #include "common/Money.h"
+#include "data/BillNumbers.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
@@ -28,12 +29,6 @@ const char kLineGone[] = "该记录已被删除。";
 const char kGoodsGone[] = "该商品不存在！";
 const char kProviderGone[] = "该供应商不存在！";
 const char kNumbersUsedUp[] = "当天的入库单号已用完（每天最多9999张入库单），请明天再登记。";
-
-constexpr int kSerialDigits = 4;
-constexpr int kMaxSerial = 9999;
-// Two stations that read the same highest serial: the slower one moves on to the next. A handful of rounds is
-// plenty; more would mean something else is wrong.
-constexpr int kNumberAttempts = 10;
 
 NumberHook g_numberHook;
 
@@ -64,64 +59,6 @@ double numberOr0(const QVariant &v)
     return filled(v).value_or(0);
 }
 
-// A double as the decimal it was written as (its shortest round-trip text): mantissa and decimal places.
-struct Decimal {
-    __int128 mantissa = 0;
-    int scale = 0;
-};
-
-std::optional<Decimal> decimalOf(double d)
-{
-    QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-    bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative)
-        text.remove(0, 1);
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    Decimal out;
-    if (dot >= 0) {
-        out.scale = int(text.size() - dot - 1);
-        text.remove(dot, 1);
-    }
-    if (text.size() > 30)
-        return std::nullopt;
-    for (QChar c : std::as_const(text)) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        out.mantissa = out.mantissa * 10 + (c.unicode() - '0');
-    }
-    if (negative)
-        out.mantissa = -out.mantissa;
-    return out;
-}
-
-// RoundMoney(quantity * price) in fen, on the exact decimal product: 3 x 1.005 is 3.015 and rounds to 3.02,
-// though the doubles multiply to 3.01499999...
-qint64 productFen(double quantity, double price)
-{
-    const auto q = decimalOf(quantity);
-    const auto p = decimalOf(price);
-    // 17 significant digits each keep the product well inside 128 bits.
-    if (q && p && q->scale + p->scale <= 34 && q->mantissa < __int128(1e17) && q->mantissa > -__int128(1e17) &&
-        p->mantissa < __int128(1e17) && p->mantissa > -__int128(1e17)) {
-        const __int128 product = q->mantissa * p->mantissa;
-        const int scale = q->scale + p->scale;
-        __int128 fen = 0;
-        const bool negative = product < 0;
-        const __int128 magnitude = negative ? -product : product;
-        if (scale >= 2) {
-            __int128 divisor = 1;
-            for (int i = 2; i < scale; ++i)
-                divisor *= 10;
-            fen = (magnitude + divisor / 2) / divisor;
-        } else {
-            fen = magnitude * (scale == 1 ? 10 : 100);
-        }
-        if (fen <= __int128(std::numeric_limits<qint64>::max()))
-            return negative ? -qint64(fen) : qint64(fen);
-    }
-    return Money::toFen(quantity * price);
-}
-
 int formatDecimals(const QString &format)
 {
     const qsizetype dot = format.indexOf(QLatin1Char('.'));
@@ -148,43 +85,6 @@ QVariant storedPaidDate(const QString &text)
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? Sql::nullText() : QVariant(text);
-}
-
-bool isUniqueConflict(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    // PostgreSQL's unique_violation; SQLite's extended codes for a unique index and a primary key, or its plain
-    // constraint code with the engine's text.
-    return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555") ||
-           (code == QLatin1String("19") && error.text().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive));
-}
-
-// The serial after the highest of that day, or nothing when 9999 is taken. Only 12-character numbers of the
-// day whose serial is four digits count. The numbers of a day are one key range of the BuyNo index, read
-// from the top down until the first that is all digits.
-std::optional<QString> allocate(const QDate &day, QSqlDatabase db)
-{
-    const QString prefix = day.toString(QStringLiteral("yyyyMMdd"));
-    QSqlQuery q = Sql::exec(QStringLiteral("SELECT BuyNo FROM S_BuyMaster WHERE BuyNo >= ? AND BuyNo <= ? "
-                                           "AND LENGTH(BuyNo) = 12 ORDER BY BuyNo DESC"),
-                            {prefix + QStringLiteral("0000"), prefix + QStringLiteral("9999")}, db);
-    int highest = 0;
-    while (q.next()) {
-        const QString no = q.value(0).toString();
-        if (!no.startsWith(prefix) || no.size() != prefix.size() + kSerialDigits)
-            continue;
-        bool ok = false;
-        const int serial = no.mid(prefix.size()).toInt(&ok);
-        const bool digits = std::all_of(no.cbegin() + prefix.size(), no.cend(),
-                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-        if (ok && digits) {
-            highest = serial;
-            break;
-        }
-    }
-    if (highest >= kMaxSerial)
-        return std::nullopt;
-    return prefix + QStringLiteral("%1").arg(highest + 1, kSerialDigits, 10, QLatin1Char('0'));
 }
 
 struct HeaderRow {
@@ -291,7 +191,7 @@ const char kUnpaidSql[] = "(m.StrDef2 IS NULL OR TRIM(m.StrDef2) = '')";
 
 double lineMoney(const QVariant &quantity, const QVariant &price)
 {
-    return Money::fromFen(productFen(numberOr0(quantity), numberOr0(price)));
+    return Money::fromFen(Money::productFen(numberOr0(quantity), numberOr0(price)));
 }
 
 QString priceFormat(int decimals)
@@ -373,7 +273,7 @@ bool isUnpaid(const QVariant &paidDate)
 
 QString nextNumber(const QDate &day, QSqlDatabase db)
 {
-    return allocate(day, db).value_or(QString());
+    return BillNumbers::next(BillNumbers::Book::Purchases, day, db).value_or(QString());
 }
 
 void setNumberHook(NumberHook hook)
@@ -392,7 +292,7 @@ QString save(Bill &bill)
     qint64 totalFen = 0;
     QString format = saved.header.priceFormat.isEmpty() ? priceFormat(2) : saved.header.priceFormat;
     for (Line &l : saved.lines) {
-        const qint64 fen = productFen(*filled(l.quantity), *filled(l.price));
+        const qint64 fen = Money::productFen(*filled(l.quantity), *filled(l.price));
         l.money = Money::fromFen(fen);
         totalFen += fen;
         format = widerFormat(format, l.decimals);
@@ -408,7 +308,7 @@ QString save(Bill &bill)
         if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_GoodsProvider WHERE GProviderID = ?"),
                        {saved.header.providerId}, db) == 0)
             throw DbError(QString::fromUtf8(kProviderGone));
-        const std::optional<QString> no = allocate(today, db);
+        const std::optional<QString> no = BillNumbers::next(BillNumbers::Book::Purchases, today, db);
         if (!no)
             throw DbError(QString::fromUtf8(kNumbersUsedUp));
         if (g_numberHook)
@@ -424,7 +324,7 @@ QString save(Bill &bill)
         if (!header.exec()) {
             const QSqlError error = header.lastError();
             tx.rollback();
-            if (isUniqueConflict(error) && attempt < kNumberAttempts)
+            if (Sql::isUniqueConflict(error) && attempt < BillNumbers::kAttempts)
                 continue;
             throw DbError(error.text(), header.lastQuery());
         }
@@ -485,7 +385,7 @@ qint64 appendLine(const QString &number, const Line &line)
     if (!headerRow(number, db))
         throw DbError(QString::fromUtf8(kBillGone));
     const GoodsFacts goods = goodsFacts(line.goodsId, db);
-    const double money = Money::fromFen(productFen(quantity, price));
+    const double money = Money::fromFen(Money::productFen(quantity, price));
     const qint64 id = Sql::lastInsertId(
         Sql::exec(QStringLiteral("INSERT INTO S_BuySlave (BuyNo, GoodsLibId, BuySlaveAmount, BuySlavePrice, "
                                  "BuySlaveRemark, BuySlaveMoney, StrDef1) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -513,7 +413,7 @@ void correctLine(const Line &line)
     const GoodsFacts goods = goodsFacts(old->goodsId, db);
     Sql::run(QStringLiteral("UPDATE S_BuySlave SET BuySlaveAmount = ?, BuySlavePrice = ?, BuySlaveMoney = ?, "
                             "BuySlaveRemark = ?, StrDef1 = ? WHERE BuySlaveID = ?"),
-             {quantity, price, Money::fromFen(productFen(quantity, price)), textOrNull(line.remark),
+             {quantity, price, Money::fromFen(Money::productFen(quantity, price)), textOrNull(line.remark),
               textOrNull(goods.size), line.id},
              db);
     const double delta = quantity - old->quantity;

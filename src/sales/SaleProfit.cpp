@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "sales/SaleLedger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,25 +20,6 @@ enum class Stage { Lines, Header };
 // A line cost is missing when it is null or 0, the same test the back-fill selects by.
 const QString kMissing = QStringLiteral("(srefDef1 IS NULL OR srefDef1 = 0)");
 
-// Profit is summed in billionths of a yuan: a cost kept with up to six decimals times a quantity with up to three
-// stays exact, and the sale's total is rounded to fen once, half away from zero, as RoundMoney does.
-constexpr qint64 kNanoPerFen = 10'000'000;
-
-qint64 toNano(double yuan)
-{
-    if (!std::isfinite(yuan))
-        return 0;
-    // Nine billion yuan on one line is far beyond a shop's bill; clamping keeps llround defined.
-    return std::llround(std::clamp(yuan, -9e9, 9e9) * 1e9);
-}
-
-double nanoToRoundedYuan(qint64 nano)
-{
-    const qint64 half = kNanoPerFen / 2;
-    const qint64 fen = nano >= 0 ? (nano + half) / kNanoPerFen : -((-nano + half) / kNanoPerFen);
-    return Money::fromFen(fen);
-}
-
 void recalcAt(const QString &saleNo, qint64 goodsId, double cost, bool onlyMissing, Stage &stage)
 {
     QSqlDatabase db = Db::connection();
@@ -49,21 +31,9 @@ void recalcAt(const QString &saleNo, qint64 goodsId, double cost, bool onlyMissi
     Sql::run(setCost, {cost, saleNo, goodsId}, db);
 
     stage = Stage::Header;
-    // A missing cost counts as 0: summing money - quantity * NULL in SQL would drop the whole line, money included.
-    QSqlQuery lines =
-        Sql::exec(QStringLiteral("SELECT SaleSlaveMoney, SaleSlaveAmount, srefDef1 FROM S_SaleSlave WHERE SaleNo = ?"),
-                  {saleNo}, db);
-    qint64 profitNano = 0;
-    while (lines.next()) {
-        const double money = lines.value(0).toDouble();
-        const double amount = lines.value(1).toDouble();
-        const double lineCost = lines.value(2).toDouble();
-        profitNano += toNano(money) - toNano(amount * lineCost);
-    }
-    const qint64 missing =
-        Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_SaleSlave WHERE SaleNo = ? AND ") + kMissing, {saleNo}, db);
+    const SaleLedger::Derived d = SaleLedger::derive(saleNo, db);
     Sql::run(QStringLiteral("UPDATE S_SaleMaster SET mrefDef1 = ?, mintDef1 = ? WHERE SaleNo = ?"),
-             {nanoToRoundedYuan(profitNano), missing > 0 ? 0 : -1, saleNo}, db);
+             {Money::fromFen(d.profitFen), d.costComplete ? -1 : 0, saleNo}, db);
     tx.commit();
 }
 
