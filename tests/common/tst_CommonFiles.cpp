@@ -97,6 +97,31 @@ private Q_SLOTS:
         QCOMPARE(Money::toFen(Money::round(value)), fen);
     }
 
+    // Products are rounded once, on the exact decimal value: doubles alone would give 3.01 for 3 x 1.005.
+    void moneyProduct_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("c");
+        QTest::addColumn<qint64>("fen");
+        QTest::newRow("3 x 1.005") << 3.0 << 1.005 << 1.0 << qint64(302);
+        QTest::newRow("discount") << 2.0 << 50.0 << 0.8 << qint64(8000);
+        QTest::newRow("return") << -2.0 << 19.99 << 1.0 << qint64(-3998);
+        QTest::newRow("half away from zero") << -1.0 << 0.125 << 1.0 << qint64(-13);
+        QTest::newRow("six decimals") << 0.5 << 1.234567 << 0.95 << qint64(59);
+        QTest::newRow("tiny") << 0.001 << 0.001 << 1.0 << qint64(0);
+        QTest::newRow("zero") << 0.0 << 12.5 << 1.0 << qint64(0);
+    }
+
+    void moneyProduct()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(double, c);
+        QFETCH(qint64, fen);
+        QCOMPARE(Money::productFen(a, b, c), fen);
+    }
+
     void moneyText()
     {
         QCOMPARE(Money::format(-5), QStringLiteral("-0.05"));
