@@ -29,7 +29,11 @@ private slots:
     void consistentLedgerHasNoFindings()
     {
         TestHome home;
-        SaleLedgerFixture::build();
+        try {
+            SaleLedgerFixture::build();
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
         const SaleLedger::Report r = SaleLedger::check();
         QVERIFY2(r.consistent(), qPrintable(texts(r).join('\n')));
         QVERIFY(SaleLedger::repair().isEmpty());

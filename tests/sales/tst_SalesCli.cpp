@@ -4,6 +4,7 @@
 #include "data/Db.h"
 #include "data/Sql.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {

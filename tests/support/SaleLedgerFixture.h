@@ -52,6 +52,7 @@ inline Ids build()
     p.fields.insert(QStringLiteral("GProviderName"), QStringLiteral("供货商"));
     PurchaseBills::Bill buy = PurchaseBills::newBill(QDate(2026, 3, 2));
     buy.header.providerId = GoodsProviders::save(p);
+    buy.lines.clear(); // a new bill starts with one empty line
     for (const auto &[id, quantity] : {std::pair{ids.cola, 10}, std::pair{ids.water, 6}}) {
         PurchaseBills::Line l = *PurchaseBills::putGoods(PurchaseBills::Line(), id);
         l.quantity = quantity;
