@@ -13,8 +13,9 @@
 #include <cmath>
 #include <optional>
 
-// The whole-ledger check reads each table once (lines, receipts, fees, headers, goods, customers, card log) and
-// never runs a query per bill: a shop's ledger of a few hundred thousand bills is checked in seconds.
+// The whole-ledger check reads each table once in its stored order (lines, receipts, fees, headers, purchase
+// lines, goods, customers, card log) and sums in memory: no query per bill, and no index walk that fetches a
+// million rows one by one. A shop's ledger of a few hundred thousand bills is checked in seconds.
 namespace SaleLedger {
 namespace {
 
@@ -68,16 +69,25 @@ void add(Scan &scan, Finding::Kind kind, const QString &text)
     scan.report.findings.append(Finding{kind, text});
 }
 
-void checkBills(Scan &scan, QHash<qint64, qint64> &pointsByCustomer, QSqlDatabase db)
+void checkBills(Scan &scan, QHash<qint64, qint64> &pointsByCustomer, QHash<qint64, qint64> &soldByGoods,
+                QSqlDatabase db)
 {
     QHash<QString, Bill> bills;
-    QSqlQuery lines = Sql::exec(
-        QStringLiteral("SELECT SaleNo, SaleSlaveMoney, SaleSlaveAmount, srefDef1, SaleSlavePoint FROM S_SaleSlave"), {},
-        db);
+    QSqlQuery lines = Sql::exec(QStringLiteral("SELECT SaleNo, SaleSlaveMoney, SaleSlaveAmount, srefDef1, "
+                                               "SaleSlavePoint, GoodsLibId FROM S_SaleSlave"),
+                                {}, db);
+    // The lines of a bill mostly lie together: one look-up per bill, not per line.
+    QString lastNo;
+    Bill *bill = nullptr;
     while (lines.next()) {
-        Bill &b = bills[lines.value(0).toString()];
-        b.rows.addLine(lines.value(1), lines.value(2), lines.value(3));
-        b.pointsFen += hundredths(lines.value(4));
+        const QString no = lines.value(0).toString();
+        if (!bill || no != lastNo) {
+            bill = &bills[no];
+            lastNo = no;
+        }
+        bill->rows.addLine(lines.value(1), lines.value(2), lines.value(3));
+        bill->pointsFen += hundredths(lines.value(4));
+        soldByGoods[lines.value(5).toLongLong()] += hundredths(lines.value(2));
     }
     QSqlQuery receipts = Sql::exec(QStringLiteral("SELECT SaleNo, RECIEVEMONEY FROM S_RECIEVELIST"), {}, db);
     while (receipts.next())
@@ -86,7 +96,7 @@ void checkBills(Scan &scan, QHash<qint64, qint64> &pointsByCustomer, QSqlDatabas
 
     QSqlQuery headers =
         Sql::exec(QStringLiteral("SELECT SaleNo, CustomID, SaleMoney, mrefDef1, mintDef1, RECIEVEMONEY, "
-                                 "NOTRECIEVEMONEY, mrefDef2, SendDate FROM S_SaleMaster ORDER BY SaleNo"),
+                                 "NOTRECIEVEMONEY, mrefDef2, SendDate FROM S_SaleMaster ORDER BY SaleMasterID"),
                   {}, db);
     while (headers.next()) {
         const QString no = headers.value(0).toString();
@@ -135,26 +145,24 @@ void checkBills(Scan &scan, QHash<qint64, qint64> &pointsByCustomer, QSqlDatabas
     }
 }
 
-void checkStock(Scan &scan, QSqlDatabase db)
+// The sold quantities come from the one pass over the sales lines; the purchase lines are read once here.
+void checkStock(Scan &scan, const QHash<qint64, qint64> &soldByGoods, QSqlDatabase db)
 {
-    QSqlQuery q =
-        Sql::exec(QStringLiteral(
-                      "SELECT g.GoodsLibId, g.GoodsNo, g.GoodsName, g.GoodsStock, g.SaleAmount, b.Quantity, s.Quantity "
-                      "FROM S_GoodsLib g "
-                      "LEFT JOIN (SELECT GoodsLibId, SUM(BuySlaveAmount) AS Quantity FROM S_BuySlave "
-                      "GROUP BY GoodsLibId) b ON b.GoodsLibId = g.GoodsLibId "
-                      "LEFT JOIN (SELECT GoodsLibId, SUM(SaleSlaveAmount) AS Quantity FROM S_SaleSlave "
-                      "GROUP BY GoodsLibId) s ON s.GoodsLibId = g.GoodsLibId "
-                      "WHERE g.IntDef2 = ? ORDER BY g.GoodsLibId"),
-                  {1}, db);
+    QHash<qint64, qint64> boughtByGoods;
+    QSqlQuery bought = Sql::exec(QStringLiteral("SELECT GoodsLibId, BuySlaveAmount FROM S_BuySlave"), {}, db);
+    while (bought.next())
+        boughtByGoods[bought.value(0).toLongLong()] += hundredths(bought.value(1));
+    QSqlQuery q = Sql::exec(QStringLiteral("SELECT GoodsLibId, GoodsNo, GoodsName, GoodsStock, SaleAmount FROM "
+                                           "S_GoodsLib WHERE IntDef2 = ? ORDER BY GoodsLibId"),
+                            {1}, db);
     while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
         const QString goods = QStringLiteral("商品%1（货号%2）").arg(q.value(2).toString(), q.value(1).toString());
-        const qint64 bought = hundredths(q.value(5)), sold = hundredths(q.value(6));
+        const qint64 sold = soldByGoods.value(id), expected = boughtByGoods.value(id) - sold;
         const qint64 stock = hundredths(q.value(3)), soldStored = hundredths(q.value(4));
-        if (stock != bought - sold)
+        if (stock != expected)
             add(scan, Finding::Stock,
-                QStringLiteral("%1：库存为%2，按进货和销售明细应为%3。")
-                    .arg(goods, decimal(stock), decimal(bought - sold)));
+                QStringLiteral("%1：库存为%2，按进货和销售明细应为%3。").arg(goods, decimal(stock), decimal(expected)));
         if (soldStored != sold)
             add(scan, Finding::Stock,
                 QStringLiteral("%1：已销数量为%2，按销售明细应为%3。").arg(goods, decimal(soldStored), decimal(sold)));
@@ -256,9 +264,9 @@ void checkCardLog(Scan &scan, const QHash<qint64, Customer> &all, QSqlDatabase d
 Scan scan(QSqlDatabase db)
 {
     Scan s;
-    QHash<qint64, qint64> pointsByCustomer;
-    checkBills(s, pointsByCustomer, db);
-    checkStock(s, db);
+    QHash<qint64, qint64> pointsByCustomer, soldByGoods;
+    checkBills(s, pointsByCustomer, soldByGoods, db);
+    checkStock(s, soldByGoods, db);
     const QHash<qint64, Customer> all = customers(db);
     checkPoints(s, pointsByCustomer, all);
     checkCardLog(s, all, db);
