@@ -19,6 +19,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 // How a line's money is decided in the core: from quantity, price and discount (lineMoneyFen) when the line has

@@ -15,6 +15,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
+#include "devices/CardLink.h"
 #include "goods/GoodsCatalogue.h"
 #include "sales/SaleLedger.h"
 #include "telephony/DeviceHub.h"
@@ -357,7 +358,7 @@ private slots:
         QTest::addColumn<qint64>("newTotal");
         QTest::addColumn<QList<qint64>>("expected"); // empty: refused
         QTest::newRow("three lines of 33.33 to 100.00")
-            << QList<qint64>{3333, 3333, 3333} << qint64(10000) << QList<qint64>{3334, 3334, 3332};
+            << QList<qint64>{3333, 3333, 3333} << qint64(10000) << QList<qint64>{3333, 3333, 3334};
         QTest::newRow("10 + 20 to 20") << QList<qint64>{1000, 2000} << qint64(2000) << QList<qint64>{667, 1333};
         QTest::newRow("the remainder goes to the last line with money")
             << QList<qint64>{1000, 1000, 1000, 0} << qint64(1000) << QList<qint64>{333, 333, 334, 0};
