@@ -1,5 +1,6 @@
 // The sales ledger at 100 000 goods, 20 000 customers and 1 000 000 sale lines in 200 000 bills: the whole-ledger
-// check (target < 5 s on SQLite) and saving a 50-line bill (target < 50 ms).
+// check (target < 5 s on SQLite) and saving a 50-line bill (target < 50 ms). The check runs first, on the ledger
+// as generated, where it must find nothing.
 #include "common/AppHome.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -8,6 +9,7 @@
 #include "data/SchemaDefs.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "sales/SaleBills.h"
 #include "sales/SaleLedger.h"
 #include "support/QtBenchmarkMain.h"
 
@@ -212,6 +214,38 @@ void BM_CheckLedger(benchmark::State &state)
     state.counters["lines"] = kBills * kLinesPerBill;
 }
 BENCHMARK(BM_CheckLedger)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 50-line bill as the bill window saves it: number, header, lines, stock, points, receipt, recompute.
+void BM_SaveBill50Lines(benchmark::State &state)
+{
+    fixture();
+    quint32 seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SaleBills::Bill bill = SaleBills::newBill(int(mix(seed) % kCustomers) + 1);
+        bill.lines.clear();
+        for (int l = 0; l < 50; ++l) {
+            SaleBills::Line line;
+            line.goodsId = int(mix(seed * 100 + quint32(l)) % kGoods) + 1;
+            line.quantity = 1 + l % 4;
+            line.price = 2.5;
+            line.goodsPoint = 0.1;
+            line.cost = 1.2;
+            bill.lines << line;
+        }
+        ++seed;
+        state.ResumeTiming();
+        try {
+            benchmark::DoNotOptimize(SaleBills::save(bill));
+        } catch (const DbError &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.counters["lines"] = 50;
+}
+// A fixed count keeps the day's numbers far below 9999 however fast the saves are.
+BENCHMARK(BM_SaveBill50Lines)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 

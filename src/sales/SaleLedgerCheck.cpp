@@ -1,11 +1,11 @@
 #include "sales/SaleLedger.h"
 
 #include "common/Money.h"
-#include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 #include "sales/Payouts.h"
+#include "sales/SaleBills.h"
 #include "sales/SaleLedgerRows.h"
 
 #include <QHash>
@@ -282,8 +282,8 @@ Report check(QSqlDatabase db)
 
 QStringList repair(QSqlDatabase db)
 {
-    if (DataModule::instance().isForbidden(QStringLiteral("L15")))
-        throw DbError(QStringLiteral("您没有销售管理的权限。"));
+    if (!SaleBills::maySell())
+        throw DbError(SaleBills::forbiddenText());
     Transaction tx(db);
     // Checked inside the write transaction: no other station changes a bill or a point between the check and
     // the repair, so the point differences applied below are the ones found.

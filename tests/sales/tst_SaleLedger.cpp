@@ -4,8 +4,12 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
+#include "sales/SaleBills.h"
 #include "sales/SaleLedger.h"
 
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -17,6 +21,227 @@ QStringList texts(const SaleLedger::Report &r)
         t << f.text;
     return t;
 }
+
+// Everything an operation may change, as text, to compare before and after a refused or failed one.
+QString ledgerSnapshot()
+{
+    QStringList rows;
+    for (const char *sql :
+         {"SELECT GoodsLibId, GoodsStock, SaleAmount, BuyNowPrice, LastPrice, LastSaleDate, IntDef2 FROM S_GoodsLib "
+          "ORDER BY 1",
+          "SELECT CustomId, totalPoint, NowPoint, RemainMoney, RemainCount, LastSaleDate, AlarmDate FROM "
+          "S_CustomInfo ORDER BY 1",
+          "SELECT * FROM S_SaleMaster ORDER BY 1", "SELECT * FROM S_SaleSlave ORDER BY 1",
+          "SELECT * FROM S_RECIEVELIST ORDER BY 1", "SELECT * FROM S_PayoutList ORDER BY 1",
+          "SELECT * FROM S_PayoutType ORDER BY 1", "SELECT * FROM S_MoneyLog ORDER BY 1",
+          "SELECT * FROM S_BuyMaster ORDER BY 1", "SELECT * FROM S_BuySlave ORDER BY 1"}) {
+        QSqlQuery q = Sql::exec(QString::fromUtf8(sql));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows << QStringLiteral("--");
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+// A random pick among the rows a query lists (its first column); empty when there are none.
+QVariant pick(QRandomGenerator &rng, const QString &sql)
+{
+    QVariantList all;
+    QSqlQuery q = Sql::exec(sql);
+    while (q.next())
+        all << q.value(0);
+    return all.isEmpty() ? QVariant() : all.at(int(rng.bounded(quint32(all.size()))));
+}
+
+// A run of random bill operations against one ledger, as users at a shop would do them.
+class LedgerRun
+{
+public:
+    explicit LedgerRun(quint32 seed)
+        : m_rng(seed)
+    {
+        m_goods << SaleLedgerFixture::goods(QStringLiteral("可乐"), 1.005, {{QStringLiteral("GoodsPoint"), 0.5}})
+                << SaleLedgerFixture::goods(QStringLiteral("矿泉水"), 0.333333)
+                << SaleLedgerFixture::goods(QStringLiteral("饼干"), 0, {{QStringLiteral("GoodsPoint"), 1.25}})
+                << SaleLedgerFixture::goods(QStringLiteral("散装米"), 2.4,
+                                            {{QStringLiteral("GoodsPoint"), 0.1}, {QStringLiteral("IntDef1"), 3}});
+        GoodsProviders::Provider p;
+        p.fields.insert(QStringLiteral("GProviderName"), QStringLiteral("供货商"));
+        m_provider = GoodsProviders::save(p);
+        for (const QString &kind : {SaleBills::withoutCardKind(), SaleBills::withoutCardKind(), QString()}) {
+            Sql::run(QStringLiteral("INSERT INTO S_CustomInfo(CustomName, AlarmContent, RemainMoney, RemainCount, "
+                                    "totalPoint, NowPoint) VALUES(?, ?, 300, 10, 0, 0)"),
+                     {QStringLiteral("客户%1").arg(m_customers.size() + 1), kind});
+            m_customers << Sql::scalar(QStringLiteral("SELECT MAX(CustomId) FROM S_CustomInfo")).toLongLong();
+        }
+    }
+
+    // One random operation; its name for the failure message. Refusals and injected failures throw DbError.
+    QString step()
+    {
+        switch (m_rng.bounded(16)) {
+        case 0:
+        case 1:
+            return purchase();
+        case 2: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT BuyNo FROM S_BuyMaster"));
+            if (no.isValid())
+                PurchaseBills::appendLine(no.toString(), buyLine());
+            return QStringLiteral("purchase line appended");
+        }
+        case 3: {
+            const QVariant id = pick(m_rng, QStringLiteral("SELECT BuySlaveID FROM S_BuySlave"));
+            if (id.isValid())
+                PurchaseBills::removeLine(id.toLongLong());
+            return QStringLiteral("purchase line removed");
+        }
+        case 4:
+        case 5:
+            return sale();
+        case 6: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (no.isValid())
+                SaleBills::appendLine(no.toString(), saleLine());
+            return QStringLiteral("sale line appended");
+        }
+        case 7: {
+            const QVariant id = pick(m_rng, QStringLiteral("SELECT SaleSlaveID FROM S_SaleSlave"));
+            if (!id.isValid())
+                return QStringLiteral("no line to correct");
+            SaleBills::Line l = *SaleBills::lineById(id.toLongLong());
+            l.quantity = quantity();
+            l.price = m_rng.bounded(3) == 0 ? QVariant(0.995) : l.price;
+            l.discount = discount();
+            SaleBills::correctLine(l);
+            return QStringLiteral("sale line corrected");
+        }
+        case 8: {
+            const QVariant id = pick(m_rng, QStringLiteral("SELECT SaleSlaveID FROM S_SaleSlave"));
+            if (id.isValid())
+                SaleBills::removeLine(id.toLongLong());
+            return QStringLiteral("sale line removed");
+        }
+        case 9: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (no.isValid())
+                SaleBills::removeBill(no.toString());
+            return QStringLiteral("sale bill removed");
+        }
+        case 10: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (!no.isValid())
+                return QStringLiteral("no bill to receive");
+            const auto bill = SaleBills::load(no.toString());
+            // The outstanding amount, a part of it, one fen more (refused) or 0 (refused).
+            const qint64 out = bill->header.outstandingFen;
+            const qint64 fen = QList<qint64>{out, out / 2, out + (out < 0 ? -1 : 1), 0}.at(int(m_rng.bounded(4)));
+            SaleBills::saveReceipt({0, no.toString(), QDate(2026, 3, 5), fen, QStringLiteral("随机")});
+            return QStringLiteral("receipt of %1").arg(fen);
+        }
+        case 11: {
+            const QVariant id = pick(m_rng, QStringLiteral("SELECT RECIEVELISTID FROM S_RECIEVELIST"));
+            if (id.isValid())
+                SaleBills::removeReceipt(id.toLongLong());
+            return QStringLiteral("receipt removed");
+        }
+        case 12: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (no.isValid())
+                SaleBills::saveFee({0, no.toString(), QDate(2026, 3, 5), QStringLiteral("运费"),
+                                    qint64(m_rng.bounded(1, 2000)), QString()});
+            const QVariant id = pick(m_rng, QStringLiteral("SELECT PayoutListID FROM S_PayoutList"));
+            if (id.isValid() && m_rng.bounded(2) == 0)
+                SaleBills::removeFee(id.toLongLong());
+            return QStringLiteral("fees");
+        }
+        case 13: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (no.isValid())
+                SaleBills::deductWithoutCard(
+                    {no.toString(), qint64(m_rng.bounded(0, 5000)), qint64(m_rng.bounded(0, 3))});
+            return QStringLiteral("card deduction");
+        }
+        case 14: {
+            const QVariant no =
+                pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster WHERE DecMoney <> 0 OR DecCounter <> 0"));
+            if (no.isValid())
+                SaleBills::reverseDeduction(no.toString(), nullptr);
+            return QStringLiteral("deduction reversed");
+        }
+        default: {
+            const QVariant no = pick(m_rng, QStringLiteral("SELECT SaleNo FROM S_SaleMaster"));
+            if (no.isValid())
+                SaleBills::markPaid(no.toString());
+            return QStringLiteral("marked paid");
+        }
+        }
+    }
+
+    QRandomGenerator &rng() { return m_rng; }
+
+private:
+    qint64 anyGoods() { return m_goods.at(int(m_rng.bounded(quint32(m_goods.size())))); }
+    QVariant quantity()
+    {
+        // Mostly sales, some returns, now and then a part of a unit of the loose goods.
+        const int q = int(m_rng.bounded(-2, 6));
+        if (q == 0)
+            return 0.5;
+        return q;
+    }
+    QVariant discount()
+    {
+        const QVariantList d{QVariant(), QVariant(), 0.9, 0.85, 0.333};
+        return d.at(int(m_rng.bounded(quint32(d.size()))));
+    }
+    PurchaseBills::Line buyLine()
+    {
+        PurchaseBills::Line l = *PurchaseBills::putGoods(PurchaseBills::Line(), anyGoods());
+        l.quantity = int(m_rng.bounded(1, 20));
+        l.price = 1.15;
+        return l;
+    }
+    SaleBills::Line saleLine()
+    {
+        const SaleBills::Mode mode = m_rng.bounded(2) ? SaleBills::Mode::Retail : SaleBills::Mode::Wholesale;
+        SaleBills::Line l = *SaleBills::putGoods(SaleBills::Line(), anyGoods(), mode);
+        l.quantity = quantity();
+        l.discount = discount();
+        return l;
+    }
+    QString purchase()
+    {
+        PurchaseBills::Bill b = PurchaseBills::newBill();
+        b.header.providerId = m_provider;
+        b.lines.clear();
+        for (int i = 0, n = int(m_rng.bounded(1, 4)); i < n; ++i)
+            b.lines << buyLine();
+        PurchaseBills::save(b);
+        return QStringLiteral("purchase saved");
+    }
+    QString sale()
+    {
+        const qint64 customer = m_customers.at(int(m_rng.bounded(quint32(m_customers.size()))));
+        SaleBills::Bill b = SaleBills::newBill(customer, m_rng.bounded(2) == 0);
+        b.lines.clear();
+        for (int i = 0, n = int(m_rng.bounded(1, 5)); i < n; ++i)
+            b.lines << saleLine();
+        if (m_rng.bounded(4) == 0) {
+            if (const auto scaled = SaleBills::applyWholeDiscount(b.lines, qint64(m_rng.bounded(1, 10000))))
+                b.lines = *scaled;
+        }
+        SaleBills::save(b);
+        return QStringLiteral("sale saved");
+    }
+
+    QRandomGenerator m_rng;
+    QList<qint64> m_goods, m_customers;
+    qint64 m_provider = 0;
+};
 
 } // namespace
 
@@ -176,6 +401,108 @@ private slots:
             QCOMPARE(e.message(), QString("您没有销售管理的权限。"));
         }
         QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_SaleMaster WHERE SaleMoney = 1"), 2);
+    }
+
+    // Random operations in random order, some refused and some failing half-way through a trigger: after every
+    // step the ledger adds up, and a step that failed left every ledger table as it was.
+    void randomOperationsKeepTheLedger_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {20261214u, 7u, 4242u, 99991u, 31337u, 123456789u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void randomOperationsKeepTheLedger()
+    {
+        QFETCH(quint32, seed);
+        constexpr int kSteps = 700;
+        const QStringList tables{"S_SaleMaster", "S_SaleSlave",  "S_GoodsLib", "S_CustomInfo", "S_RECIEVELIST",
+                                 "S_PayoutList", "S_PayoutType", "S_MoneyLog", "S_BuyMaster",  "S_BuySlave"};
+        const QStringList events{"INSERT", "UPDATE", "DELETE"};
+        TestHome home;
+        LedgerRun run(seed);
+        int failed = 0, injected = 0;
+        for (int step = 1; step <= kSteps; ++step) {
+            const QString before = ledgerSnapshot();
+            QString trigger;
+            if (run.rng().bounded(5) == 0) {
+                trigger = events.at(int(run.rng().bounded(3))) + " ON " + tables.at(int(run.rng().bounded(10)));
+                Sql::run("CREATE TEMP TRIGGER injected BEFORE " + trigger +
+                         " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+            }
+            QString op;
+            bool threw = false;
+            QString why;
+            try {
+                op = run.step();
+            } catch (const DbError &e) {
+                threw = true;
+                why = e.message();
+            }
+            if (!trigger.isEmpty())
+                Sql::run("DROP TRIGGER injected");
+            const QString where = QStringLiteral("seed %1 step %2 (%3%4): ")
+                                      .arg(seed)
+                                      .arg(step)
+                                      .arg(op.isEmpty() ? QStringLiteral("failed operation") : op)
+                                      .arg(trigger.isEmpty() ? QString() : QStringLiteral(", failing ") + trigger);
+            if (threw) {
+                ++failed;
+                injected += why.contains("injected failure");
+                QVERIFY2(ledgerSnapshot() == before, qPrintable(where + why + " changed the ledger"));
+            }
+            const SaleLedger::Report r = SaleLedger::check();
+            QVERIFY2(r.consistent(), qPrintable(where + texts(r).join('\n')));
+        }
+        // The run must have done and refused real work, or it proves nothing.
+        QVERIFY(Sql::count("SELECT COUNT(*) FROM S_SaleSlave") > 20);
+        QVERIFY(failed > 0);
+        QVERIFY(injected > 0);
+        qInfo("seed %u: %d steps, %d refused or failed (%d injected)", seed, kSteps, failed, injected);
+    }
+
+    // Two stations saving bills of the same day at once: every save succeeds, no number is shared.
+    void twoStationsNeverShareANumber()
+    {
+        TestHome home;
+        LedgerRun run(1);
+        constexpr int kEach = 15;
+        QList<SaleBills::Bill> bills;
+        for (int i = 0; i < 2 * kEach; ++i) {
+            SaleBills::Bill b = SaleBills::newBill(Sql::scalar("SELECT MIN(CustomId) FROM S_CustomInfo").toLongLong());
+            b.lines = {*SaleBills::putGoods(SaleBills::Line(),
+                                            Sql::scalar("SELECT MIN(GoodsLibId) FROM S_GoodsLib").toLongLong(),
+                                            SaleBills::Mode::Retail)};
+            bills << b;
+        }
+        QStringList numbers[2];
+        QString errors[2];
+        QList<QThread *> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads << QThread::create([&, t] {
+                for (int i = t * kEach; i < (t + 1) * kEach; ++i) {
+                    try {
+                        numbers[t] << SaleBills::save(bills[i], Db::connection());
+                    } catch (const DbError &e) {
+                        errors[t] += e.message() + '\n';
+                    }
+                }
+                Db::closeConnection();
+            });
+        }
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(120000));
+            delete t;
+        }
+        QCOMPARE(errors[0] + errors[1], QString());
+        QStringList all = numbers[0] + numbers[1];
+        QCOMPARE(all.size(), 2 * kEach);
+        all.removeDuplicates();
+        QCOMPARE(all.size(), 2 * kEach);
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_SaleMaster"), qint64(2 * kEach));
+        const SaleLedger::Report r = SaleLedger::check();
+        QVERIFY2(r.consistent(), qPrintable(texts(r).join('\n')));
     }
 };
 

@@ -3,8 +3,8 @@
 #include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
-#include "data/DataModule.h"
 #include "data/DbError.h"
+#include "sales/SaleBills.h"
 #include "sales/SaleLedger.h"
 #include "sales/ui/SalesWindows.h"
 
@@ -40,9 +40,9 @@ TFLedgerCheck::TFLedgerCheck(QWidget *parent)
     resize(760, 460);
 
     // Repairing rewrites bills and points: without the right to sell only the check is shown.
-    if (DataModule::instance().isForbidden(QStringLiteral("L15"))) {
+    if (!SaleBills::maySell()) {
         m_repair->setEnabled(false);
-        m_repair->setToolTip(QStringLiteral("您没有销售管理的权限。"));
+        m_repair->setToolTip(SaleBills::forbiddenText());
     }
     m_repair->setEnabled(runCheck() && m_repair->isEnabled());
 }
