@@ -972,6 +972,10 @@ void deductWithoutCard(const Deduction &d)
     const HeaderRow h = requireHeader(d.saleNo, db);
     if (!mayDeduct(h.cardType))
         throw DbError(QString::fromUtf8(kKindRefusal));
+    // Money taken from the record alone of a card holder would leave the card holding more than the record,
+    // and giving it back (to the card) would then put money on the card that never left it.
+    if (h.cardType == withCardKind())
+        throw DbError(QStringLiteral("该会员的卡类型是“销售时手动扣卡金额和次数”，请用会员卡扣款！"));
     const CardAccount::Balance balance = CardAccount::balance(h.customId);
     if (!balance.found)
         throw DbError(QStringLiteral("没有客户记录！"));
@@ -998,6 +1002,9 @@ QString deductWithCard(CardReader &reader, const Deduction &d)
     const HeaderRow h = requireHeader(d.saleNo, Db::connection());
     if (!mayDeduct(h.cardType))
         throw DbError(QString::fromUtf8(kKindRefusal));
+    // The other way round: a bill without card is given back on the record only.
+    if (h.cardType == withoutCardKind())
+        throw DbError(QStringLiteral("该会员的卡类型是“销售时手动扣金额和次数(无卡)”，请扣数据库款（无卡）！"));
     const CardState card = checkedCard(reader, h.customId);
     const qint64 newFen = card.fen - d.fen;
     const qint64 newUses = card.uses - d.uses;

@@ -881,6 +881,9 @@ private slots:
                                         << "扣款金额不能为负数！";
         QTest::newRow("negative uses") << SaleBills::withoutCardKind() << qint64(100) << qint64(-1)
                                        << "扣款次数不能为负数！";
+        QTest::newRow("a card holder's bill needs the card")
+            << SaleBills::withCardKind() << qint64(100) << qint64(0)
+            << "该会员的卡类型是“销售时手动扣卡金额和次数”，请用会员卡扣款！";
         QTest::newRow("a kind without deduction")
             << QString("会员卡仅用于身份识别") << qint64(100) << qint64(0)
             << "会员卡类型是“销售时手动扣卡金额和次数”或者“销售时手动扣金额和次数(无卡)”才可以扣款！";
@@ -1016,6 +1019,14 @@ private slots:
         Sql::run("UPDATE S_CustomInfo SET MyField12 = '' WHERE CustomId = ?", {customer});
         putCard(value(10000, 5));
         QCOMPARE(dbErrorOf([&] { SaleBills::deductWithCard(*m_reader, {no, 100, 0}); }), QString("该用户没有发放卡！"));
+        // A bill of the kind without card is not taken from a card.
+        qint64 other = 0;
+        const QString noCard = cardBill(SaleBills::withoutCardKind(), &other);
+        QCOMPARE(dbErrorOf([&] {
+                     SaleBills::deductWithCard(*m_reader, {noCard, 100, 0});
+                 }),
+                 QString("该会员的卡类型是“销售时手动扣金额和次数(无卡)”，请扣数据库款（无卡）！"));
+        QCOMPARE(CardAccount::balance(other).fen, qint64(10000));
         // Nothing to deduct and nothing to give back.
         QCOMPARE(dbErrorOf([&] { SaleBills::deductWithoutCard({no, 0, 0}); }), QString("请填写扣款金额或扣款次数！"));
         QVERIFY(!dbErrorOf([&] { SaleBills::reverseDeduction(no, m_reader.get()); }).isEmpty());
