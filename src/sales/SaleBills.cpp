@@ -266,8 +266,9 @@ Line lineFromRow(const QSqlQuery &q)
     l.size = q.value(6).isNull() ? q.value(7).toString() : q.value(6).toString();
     l.quantity = q.value(8);
     l.price = q.value(9);
-    // A stored discount of 0 means none, as the line window has always shown it.
-    l.discount = q.value(10).isNull() || q.value(10).toDouble() == 0.0 ? QVariant() : q.value(10);
+    // Kept as stored: a discount of 0 (given away) must not come back as none and be charged in full on the
+    // next correction; the line window decides how to show it.
+    l.discount = q.value(10).isNull() ? QVariant() : QVariant(q.value(10).toDouble());
     l.moneyFen = fenOf(q.value(11));
     l.pointsFen = fenOf(q.value(12));
     l.goodsPoint = q.value(13).toDouble();

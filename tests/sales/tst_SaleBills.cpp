@@ -644,6 +644,26 @@ private slots:
         QVERIFY(!headerValue(no, "SendDate").isNull());
         verifyHeaderFollowsRows(no);
         QCOMPARE(dbErrorOf([&] { SaleBills::removeLine(capLine); }), QString("该记录已被删除。"));
+
+        // An appended return takes its points back at once; a line given away (discount 0) stays free when
+        // it is loaded and corrected.
+        const qint64 back = SaleBills::appendLine(no, lineOf(m_shirt, -1));
+        QCOMPARE(fen(customerValue(m_customer, "NowPoint")), qint64(250 - 125));
+        QCOMPARE(fen(customerValue(m_customer, "totalPoint")), qint64(250 - 125));
+        QCOMPARE(goodsValue(m_shirt, "GoodsStock").toDouble(), 99.0);
+        Line gift = lineOf(m_cap, 2);
+        gift.discount = 0.0;
+        gift.moneyFen = 0;
+        const qint64 giftId = SaleBills::appendLine(no, gift);
+        std::optional<Line> loaded = SaleBills::lineById(giftId);
+        QCOMPARE(loaded->discount.toDouble(), 0.0);
+        loaded->quantity = 3;
+        loaded->moneyFen = SaleBills::lineMoneyFen(loaded->quantity, loaded->price, loaded->discount);
+        SaleBills::correctLine(*loaded);
+        QCOMPARE(SaleBills::lineById(giftId)->moneyFen, qint64(0));
+        QCOMPARE(fen(headerValue(no, "SaleMoney")), qint64(10000 - 5000));
+        SaleBills::removeLine(back);
+        verifyHeaderFollowsRows(no);
     }
 
     void removeBillReversesExactly()
