@@ -278,7 +278,7 @@ Line lineFromRow(const QSqlQuery &q)
     return l;
 }
 
-qint64 lastReceiptOf(const QString &saleNo, QSqlDatabase db)
+qint64 receiptCount(const QString &saleNo, QSqlDatabase db)
 {
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo}, db);
 }
@@ -754,7 +754,7 @@ bool removeBill(const QString &number, QSqlDatabase db)
     requireSales();
     Transaction tx(db);
     const HeaderRow h = requireHeader(number, db);
-    if (lastReceiptOf(number, db) > 0)
+    if (receiptCount(number, db) > 0)
         throw DbError(QStringLiteral("该销售单已经录入收款明细，请先删除！"));
     if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_PayoutList WHERE SaleNo = ?"), {number}, db) > 0)
         throw DbError(QStringLiteral("该销售单已经录入费用，请先删除！"));
