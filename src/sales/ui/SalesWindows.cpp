@@ -3,4 +3,6 @@
 void registerSalesWindows()
 {
     // One call per group as its windows land.
+    registerSaleListWindows();
+    registerSaleSetupWindows();
 }
