@@ -47,13 +47,16 @@ struct Where {
         parts << expression + QStringLiteral(" LIKE ?") + QLatin1String(Sql::likeEscape());
         values << Sql::likeContains(value);
     }
-    void containsEither(const QString &first, const QString &second, const QString &text)
+    // The customers matching either column are found first and their bills through the customer index: far
+    // cheaper than testing the customer of every bill, and the count and sums then need no join at all.
+    void customerContains(const QString &first, const QString &second, const QString &text)
     {
         const QString value = text.trimmed();
         if (value.isEmpty())
             return;
         const QString escape = QLatin1String(Sql::likeEscape());
-        parts << QStringLiteral("(%1 LIKE ?%3 OR %2 LIKE ?%3)").arg(first, second, escape);
+        parts << QStringLiteral("m.CustomID IN (SELECT CustomID FROM S_CustomInfo WHERE %1 LIKE ?%3 OR %2 LIKE ?%3)")
+                     .arg(first, second, escape);
         values << Sql::likeContains(value) << Sql::likeContains(value);
     }
     void dates(const QDate &from, const QDate &to)
@@ -77,10 +80,10 @@ Where listWhere(const Criteria &c)
     w.dates(c.from, c.to);
     w.contains(QStringLiteral("m.SaleRemark"), c.remark);
     w.contains(QStringLiteral("m.HowSend"), c.send);
-    w.containsEither(QStringLiteral("c.MobileNo"), QStringLiteral("c.ContactTel"), c.phone);
+    w.customerContains(QStringLiteral("MobileNo"), QStringLiteral("ContactTel"), c.phone);
     w.contains(QStringLiteral("m.HowPay"), c.pay);
     w.contains(QStringLiteral("m.StrDef2"), c.salesperson);
-    w.containsEither(QStringLiteral("c.CustomName"), QStringLiteral("c.CustomCompany"), c.customer);
+    w.customerContains(QStringLiteral("CustomName"), QStringLiteral("CustomCompany"), c.customer);
     if (c.customId != 0) {
         w.parts << QStringLiteral("m.CustomID = ?");
         w.values << c.customId;
