@@ -22,10 +22,10 @@ std::optional<std::pair<QDate, QDate>> range(const QString &name, const QDate &t
 {
     if (!today.isValid())
         return std::nullopt;
-    if (name == QLatin1String("今天"))
+    if (name == QStringLiteral("今天"))
         return std::make_pair(today, today);
-    if (name == QLatin1String("本年") || name == QLatin1String("上年")) {
-        const int year = today.year() - (name == QLatin1String("上年") ? 1 : 0);
+    if (name == QStringLiteral("本年") || name == QStringLiteral("上年")) {
+        const int year = today.year() - (name == QStringLiteral("上年") ? 1 : 0);
         return std::make_pair(QDate(year, 1, 1), QDate(year, 12, 31));
     }
     const int index = names().indexOf(name);

@@ -31,9 +31,10 @@ namespace {
 // The refusals of deleting a bill are shown as they are; anything else is a failed write.
 bool isRefusal(const QString &text)
 {
-    return text == QLatin1String("该销售单已经录入收款明细，请先删除！") ||
-           text == QLatin1String("该销售单已经录入费用，请先删除！") ||
-           text == QLatin1String("该销售单已经从会员卡扣款，请先冲回扣款！") || text == SaleBills::forbiddenText();
+    static const QStringList refusals{QStringLiteral("该销售单已经录入收款明细，请先删除！"),
+                                      QStringLiteral("该销售单已经录入费用，请先删除！"),
+                                      QStringLiteral("该销售单已经从会员卡扣款，请先冲回扣款！")};
+    return refusals.contains(text) || text == SaleBills::forbiddenText();
 }
 
 } // namespace
