@@ -169,18 +169,14 @@ Fixture &fixture()
     generate();
     std::fprintf(stderr, "generated %d goods, %d customers, %d bills, %d lines in %lld ms\n", kGoods, kCustomers,
                  kBills, kBills * kLinesPerBill, t.elapsed());
-    const QString page = QStringLiteral("SELECT m.SaleMasterID FROM S_SaleMaster m LEFT JOIN S_CustomInfo c ON "
-                                        "c.CustomID = m.CustomID %1 ORDER BY m.SaleDate DESC, m.SaleNo DESC, "
-                                        "m.SaleMasterID LIMIT 200");
+    const QString page = QStringLiteral("SELECT m.SaleMasterID FROM S_SaleMaster m %1 ORDER BY m.SaleDate DESC, "
+                                        "m.SaleNo DESC, m.SaleMasterID LIMIT 200");
     showPlan("bill list", page.arg(QString()), {});
     showPlan("bill list by customer",
              page.arg(QStringLiteral("WHERE m.CustomID IN (SELECT CustomID FROM S_CustomInfo WHERE CustomName LIKE "
                                      "? OR CustomCompany LIKE ?)")),
              {QStringLiteral("%客户123%"), QStringLiteral("%客户123%")});
-    showPlan("sums",
-             QStringLiteral("SELECT SUM(m.RECIEVEMONEY), SUM(m.NOTRECIEVEMONEY) FROM S_SaleMaster m LEFT "
-                            "JOIN S_CustomInfo c ON c.CustomID = m.CustomID"),
-             {});
+    showPlan("sums", QStringLiteral("SELECT SUM(m.RECIEVEMONEY), SUM(m.NOTRECIEVEMONEY) FROM S_SaleMaster m"), {});
     return *f;
 }
 

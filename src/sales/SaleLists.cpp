@@ -10,7 +10,10 @@
 namespace SaleLists {
 namespace {
 
-const char kListFrom[] = "S_SaleMaster m LEFT JOIN S_CustomInfo c ON c.CustomID = m.CustomID";
+// The list reads the bills alone: the customer's columns are looked up for the rows shown only, so that counting
+// and summing 200 000 bills never touches the customers.
+const char kListFrom[] = "S_SaleMaster m";
+const char kHoverFrom[] = "S_SaleMaster m LEFT JOIN S_CustomInfo c ON c.CustomID = m.CustomID";
 const char kLineFrom[] = "S_SaleSlave s JOIN S_SaleMaster m ON m.SaleNo = s.SaleNo "
                          "LEFT JOIN S_GoodsLib g ON g.GoodsLibId = s.GoodsLibId "
                          "LEFT JOIN S_CustomInfo c ON c.CustomID = m.CustomID";
@@ -20,6 +23,23 @@ const char kUnpaidSql[] = "(m.SendDate IS NULL OR CAST(m.SendDate AS VARCHAR(30)
 const char kNoCostSql[] = "(m.mintDef1 IS NULL OR m.mintDef1 <> -1)";
 const char kLineNoCostSql[] = "(s.srefDef1 IS NULL OR s.srefDef1 = 0)";
 const char kCustomShowSql[] = "(COALESCE(c.CustomCompany, '') || COALESCE(c.CustomName, ''))";
+
+// One customer column of a bill's row.
+QString customerColumn(const QString &expression)
+{
+    return QStringLiteral("(SELECT %1 FROM S_CustomInfo c WHERE c.CustomID = m.CustomID)").arg(expression);
+}
+
+// Prices and costs keep the decimals they were entered with, at least two.
+QVariant displayPrice(const QVariant &v)
+{
+    if (v.isNull())
+        return v;
+    QString text = QString::number(v.toDouble(), 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
+        text.chop(1);
+    return text;
+}
 
 QVariant displayDate(const QVariant &v)
 {
@@ -115,8 +135,8 @@ void setupListModel(PagedQueryModel &model)
         {
             {QStringLiteral("SaleNo"), QStringLiteral("m.SaleNo"), QStringLiteral("销售单号")},
             {QStringLiteral("SaleDate"), QStringLiteral("m.SaleDate"), QStringLiteral("销售日期")},
-            {QStringLiteral("CustomNo"), QStringLiteral("c.CustomNo"), QStringLiteral("客户编号")},
-            {QStringLiteral("CustomShow"), QLatin1String(kCustomShowSql), QStringLiteral("客户")},
+            {QStringLiteral("CustomNo"), customerColumn(QStringLiteral("c.CustomNo")), QStringLiteral("客户编号")},
+            {QStringLiteral("CustomShow"), customerColumn(QLatin1String(kCustomShowSql)), QStringLiteral("客户")},
             {QStringLiteral("SaleMoney"), QStringLiteral("m.SaleMoney"), QStringLiteral("销售金额")},
             {QStringLiteral("RECIEVEMONEY"), QStringLiteral("m.RECIEVEMONEY"), QStringLiteral("已收款金额")},
             {QStringLiteral("NOTRECIEVEMONEY"), QStringLiteral("m.NOTRECIEVEMONEY"), QStringLiteral("未收款金额")},
@@ -127,10 +147,10 @@ void setupListModel(PagedQueryModel &model)
             {QStringLiteral("SendDate"), QStringLiteral("m.SendDate"), QStringLiteral("完成收款日期")},
             {QStringLiteral("StrDef2"), QStringLiteral("m.StrDef2"), QStringLiteral("业务归属")},
             {QStringLiteral("SaleRemark"), QStringLiteral("m.SaleRemark"), QStringLiteral("备注")},
-            {QStringLiteral("MobileNo"), QStringLiteral("c.MobileNo"), QStringLiteral("手机")},
-            {QStringLiteral("ContactTel"), QStringLiteral("c.ContactTel"), QStringLiteral("电话")},
-            {QStringLiteral("NowPoint"), QStringLiteral("c.NowPoint"), QStringLiteral("目前积分")},
-            {QStringLiteral("totalPoint"), QStringLiteral("c.totalPoint"), QStringLiteral("累计积分")},
+            {QStringLiteral("MobileNo"), customerColumn(QStringLiteral("c.MobileNo")), QStringLiteral("手机")},
+            {QStringLiteral("ContactTel"), customerColumn(QStringLiteral("c.ContactTel")), QStringLiteral("电话")},
+            {QStringLiteral("NowPoint"), customerColumn(QStringLiteral("c.NowPoint")), QStringLiteral("目前积分")},
+            {QStringLiteral("totalPoint"), customerColumn(QStringLiteral("c.totalPoint")), QStringLiteral("累计积分")},
             {QStringLiteral("CONTRACTNO"), QStringLiteral("m.CONTRACTNO"), QStringLiteral("合同编号")},
             {QStringLiteral("invoiceDate"), QStringLiteral("m.invoiceDate"), QStringLiteral("开票日期")},
             {QStringLiteral("Unpaid"), flag.arg(QLatin1String(kUnpaidSql)), QStringLiteral("收款情况")},
@@ -196,7 +216,7 @@ std::optional<Hover> hover(const QString &saleNo, QSqlDatabase db)
 {
     QSqlQuery head =
         Sql::exec(QStringLiteral("SELECT m.SaleDate, ") + QLatin1String(kCustomShowSql) + QStringLiteral(" FROM ") +
-                      QLatin1String(kListFrom) + QStringLiteral(" WHERE m.SaleNo = ?"),
+                      QLatin1String(kHoverFrom) + QStringLiteral(" WHERE m.SaleNo = ?"),
                   {saleNo}, db);
     if (!head.next())
         return std::nullopt;
@@ -272,9 +292,13 @@ void setupLineSearchModel(PagedQueryModel &model)
     });
     const int date = model.columnOf(QStringLiteral("SaleDate"));
     const QList<int> money{model.columnOf(QStringLiteral("SaleSlaveMoney"))};
+    const QList<int> prices{model.columnOf(QStringLiteral("SaleSlavePrice")),
+                            model.columnOf(QStringLiteral("srefDef1"))};
     model.setFormatter([=](int column, const QVariant &value) -> QVariant {
         if (column == date)
             return displayDate(value);
+        if (prices.contains(column))
+            return displayPrice(value);
         if (money.contains(column))
             return displayMoney(value);
         if (column == unpaid)

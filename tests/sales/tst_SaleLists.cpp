@@ -269,6 +269,27 @@ private slots:
         QVERIFY(!SaleLists::hover(QStringLiteral("no such bill")));
     }
 
+    // Prices and costs show the decimals they were entered with, two at least; a missing cost stays empty.
+    void linePrices()
+    {
+        Sql::run(QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = 2.125 WHERE SaleNo = ?"), {S4});
+        PagedQueryModel model;
+        SaleLists::setupLineSearchModel(model);
+        model.reload();
+        auto shown = [&model](const QString &saleNo, const QString &field) {
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (model.value(row, QStringLiteral("SaleNo")).toString() == saleNo)
+                    return model.data(model.index(row, model.columnOf(field))).toString();
+            return QStringLiteral("no row");
+        };
+        QCOMPARE(shown(S2, QStringLiteral("SaleSlavePrice")), QStringLiteral("50.50"));
+        QCOMPARE(shown(S2, QStringLiteral("srefDef1")), QString());
+        QCOMPARE(shown(S1, QStringLiteral("srefDef1")), QStringLiteral("30.00"));
+        QCOMPARE(shown(S4, QStringLiteral("srefDef1")), QStringLiteral("2.125"));
+        QCOMPARE(shown(S2, QStringLiteral("SaleSlaveMoney")), QStringLiteral("50.50"));
+        Sql::run(QStringLiteral("UPDATE S_SaleSlave SET srefDef1 = 5 WHERE SaleNo = ?"), {S4});
+    }
+
     void lineSearch_data()
     {
         QTest::addColumn<SaleLists::LineCriteria>("criteria");
