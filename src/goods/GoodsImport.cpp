@@ -221,8 +221,9 @@ GoodsImport::Result GoodsImport::run(qint64 typeId)
         return result;
     }
 
-    QStringList cols{QStringLiteral("GoodsTypeId"), QStringLiteral("GOODSPY")};
-    QStringList marks{QStringLiteral("?"), QStringLiteral("?")};
+    // Imported stock and sold quantities come from outside the bills: their history is not complete (IntDef2 0).
+    QStringList cols{QStringLiteral("GoodsTypeId"), QStringLiteral("GOODSPY"), QStringLiteral("IntDef2")};
+    QStringList marks{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
     QList<int> used;
     for (int f = 0; f < fields().size(); ++f) {
         if (m_match.at(f) < 0)
@@ -239,6 +240,7 @@ GoodsImport::Result GoodsImport::run(qint64 typeId)
     for (const Row &row : std::as_const(rows)) {
         insert.addBindValue(typeId);
         insert.addBindValue(Pinyin::initials(row.values.at(0).toString()).left(100));
+        insert.addBindValue(0);
         for (const int f : std::as_const(used)) {
             const QVariant &v = row.values.at(f);
             if (!v.isValid() && fields().at(f).column == QLatin1String("GoodsStock"))

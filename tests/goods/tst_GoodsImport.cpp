@@ -106,6 +106,8 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value("BeginUpDate").toString(), QString("2024-01-09"));
         QVERIFY(!q.next());
+        // Stock from a sheet is not explained by bills: no imported goods is marked complete.
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_GoodsLib WHERE IntDef2 = 0"), 3);
     }
 
     void oneBadRowImportsNothing()

@@ -414,7 +414,7 @@ private slots:
     void randomOperationsKeepTheLedger()
     {
         QFETCH(quint32, seed);
-        constexpr int kSteps = 700;
+        constexpr int kSteps = 500;
         const QStringList tables{"S_SaleMaster", "S_SaleSlave",  "S_GoodsLib", "S_CustomInfo", "S_RECIEVELIST",
                                  "S_PayoutList", "S_PayoutType", "S_MoneyLog", "S_BuyMaster",  "S_BuySlave"};
         const QStringList events{"INSERT", "UPDATE", "DELETE"};

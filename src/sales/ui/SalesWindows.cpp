@@ -4,4 +4,6 @@ void registerSalesWindows()
 {
     // One call per group as its windows land.
     registerLedgerWindows();
+    registerSaleListWindows();
+    registerSaleSetupWindows();
 }
