@@ -161,8 +161,8 @@ QString salutation(int nameType, const QString &name, const QString &position, c
 {
     const QString first = name.left(1);
     const QString pos = position.trimmed().isEmpty() ? QStringLiteral("经理") : position.trimmed();
-    const bool male = sex.trimmed() == QLatin1String("男");
-    const bool female = sex.trimmed() == QLatin1String("女");
+    const bool male = sex.trimmed() == QStringLiteral("男");
+    const bool female = sex.trimmed() == QStringLiteral("女");
     const auto bySex = [&](const QString &base, const QString &woman) {
         return male ? base + QStringLiteral("先生") : female ? base + woman : base;
     };
@@ -197,10 +197,10 @@ QString smsText(const QString &templateText, const QString &salutation, const QS
         const QRegularExpressionMatch m = it.next();
         out += templateText.mid(from, m.capturedStart() - from);
         const QString name = m.captured(1);
-        out += name == QLatin1String("称呼")       ? salutation
-               : name == QLatin1String("目前积分") ? currentPoints
-               : name == QLatin1String("积分")     ? points
-                                                   : money;
+        out += name == QStringLiteral("称呼")       ? salutation
+               : name == QStringLiteral("目前积分") ? currentPoints
+               : name == QStringLiteral("积分")     ? points
+                                                    : money;
         from = m.capturedEnd();
     }
     return out + templateText.mid(from);
