@@ -384,6 +384,46 @@ private slots:
         }
         QCOMPARE(SaleSettings::smsTemplate(), SaleSettings::defaultSmsTemplate());
     }
+
+    // What the setup chose is what the after-sale message says: the salutation by type and sex, every placeholder
+    // with its own value.
+    void chosenSalutationAndTemplate_data()
+    {
+        QTest::addColumn<int>("nameType");
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("salutation");
+        QTest::newRow("name only") << 0 << "男"
+                                   << "张三丰";
+        QTest::newRow("name and sir") << 2 << "男"
+                                      << "张三丰先生";
+        QTest::newRow("name and miss") << 2 << "女"
+                                       << "张三丰小姐";
+        QTest::newRow("name and madam") << 3 << "女"
+                                        << "张三丰女士";
+        QTest::newRow("surname and position") << 4 << ""
+                                              << "张经理";
+        QTest::newRow("surname and sister") << 7 << "女"
+                                            << "张姐";
+        QTest::newRow("surname, sex unknown") << 6 << ""
+                                              << "张";
+    }
+    void chosenSalutationAndTemplate()
+    {
+        QFETCH(int, nameType);
+        QFETCH(QString, sex);
+        QFETCH(QString, salutation);
+        {
+            TFRetailSetup w;
+            w.findChild<QComboBox *>(QStringLiteral("CB_nameType"))->setCurrentIndex(nameType);
+            w.findChild<QPushButton *>(QStringLiteral("BB_save"))->click();
+        }
+        const QString shown =
+            SaleSettings::salutation(SaleSettings::load().nameType, QStringLiteral("张三丰"), QString(), sex);
+        QCOMPARE(shown, salutation);
+        QCOMPARE(SaleSettings::smsText(SaleSettings::smsTemplate(), shown, QStringLiteral("30"), QStringLiteral("5"),
+                                       QStringLiteral("100.00")),
+                 shown + QStringLiteral("您好，本次消费100.00，获得积分5，您目前积分30。感谢惠顾！"));
+    }
 };
 
 QTEST_MAIN(tst_SaleListWindows)
