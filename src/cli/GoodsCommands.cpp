@@ -124,22 +124,6 @@ std::optional<qint64> providerNamed(const QString &name, QTextStream &err)
     return std::nullopt;
 }
 
-// The one goods whose barcode or article number is the code; nothing (after saying why) otherwise.
-std::optional<qint64> goodsByCode(const QString &code, QTextStream &err)
-{
-    QList<qint64> ids;
-    for (const GoodsCatalogue::Found &f : GoodsCatalogue::findByBarcode(code) + GoodsCatalogue::findByNumber(code))
-        if (!ids.contains(f.id))
-            ids << f.id;
-    if (ids.size() == 1)
-        return ids.first();
-    err << (ids.isEmpty() ? QStringLiteral("没有条码或货号为 %1 的商品！")
-                          : QStringLiteral("有多个商品的条码或货号是 %1，请用唯一的条码或货号。"))
-               .arg(code)
-        << Qt::endl;
-    return std::nullopt;
-}
-
 // goods cost CODE COST [--from DATE] [--to DATE]: the cost modification window's job, for a batch.
 int rewriteGoodsCost(CliCommands::Context &ctx)
 {
@@ -177,7 +161,7 @@ int rewriteGoodsCost(CliCommands::Context &ctx)
     if (!ctx.openDatabase())
         return 1;
     try {
-        const std::optional<qint64> id = goodsByCode(a.at(1).trimmed(), ctx.err);
+        const std::optional<qint64> id = CliCommands::goodsByCode(a.at(1).trimmed(), ctx.err);
         if (!id)
             return 1;
         const SaleProfit::Report r = SaleProfit::rewriteCost(*id, *cost, from, to);
@@ -218,7 +202,7 @@ std::optional<PurchaseBills::Line> itemLine(const QString &item, QTextStream &er
         err << "成本单价不正确：" << item << Qt::endl;
         return std::nullopt;
     }
-    const std::optional<qint64> id = goodsByCode(code, err);
+    const std::optional<qint64> id = CliCommands::goodsByCode(code, err);
     if (!id)
         return std::nullopt;
     std::optional<PurchaseBills::Line> line = PurchaseBills::putGoods(PurchaseBills::Line(), *id);
@@ -361,6 +345,21 @@ int goods(CliCommands::Context &ctx)
 } // namespace
 
 namespace CliCommands {
+std::optional<qint64> goodsByCode(const QString &code, QTextStream &err)
+{
+    QList<qint64> ids;
+    for (const GoodsCatalogue::Found &f : GoodsCatalogue::findByBarcode(code) + GoodsCatalogue::findByNumber(code))
+        if (!ids.contains(f.id))
+            ids << f.id;
+    if (ids.size() == 1)
+        return ids.first();
+    err << (ids.isEmpty() ? QStringLiteral("没有条码或货号为 %1 的商品！")
+                          : QStringLiteral("有多个商品的条码或货号是 %1，请用唯一的条码或货号。"))
+               .arg(code)
+        << Qt::endl;
+    return std::nullopt;
+}
+
 void registerGoodsCommands()
 {
     add(QStringLiteral("goods"),

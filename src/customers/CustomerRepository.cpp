@@ -397,6 +397,12 @@ QList<qint64> CustomerRepository::idsWithName(const QString &name)
     return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomName = ?"), {name}));
 }
 
+QList<qint64> CustomerRepository::idsWithNumber(const QString &customNo)
+{
+    return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomNo = ? ORDER BY CustomId"),
+                            {customNo}));
+}
+
 QList<qint64> CustomerRepository::idsWithTelephoneLike(const QString &telephone)
 {
     const auto text = lookupText(telephone);

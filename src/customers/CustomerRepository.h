@@ -70,6 +70,8 @@ public:
     };
     static std::optional<MobileOwner> ownerOfMobile(const QString &mobile);
     static QList<qint64> idsWithName(const QString &name);
+    // Customers whose number (CustomNo) is exactly this one, by key: the number is not unique.
+    static QList<qint64> idsWithNumber(const QString &customNo);
     static QList<qint64> idsWithTelephoneLike(const QString &telephone);
     // Other customers of the same company, by key, so that namesakes are not hidden.
     static QList<QVariantMap> sameCompany(const QString &company, qint64 exceptId);
