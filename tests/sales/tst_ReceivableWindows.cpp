@@ -9,6 +9,7 @@
 #include "OnDialog.h"
 #include "SimCardReader.h"
 #include "TestHome.h"
+#include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
 #include "cards/CardBlocks.h"
 #include "cards/CardDesk.h"
