@@ -460,7 +460,6 @@ void tst_ReceivableWindows::rights()
         fee.item = QStringLiteral("运费");
         fee.moneyFen = 100;
         QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::saveFee(fee));
-        QCOMPARE(header(no).feesFen, qint64(0));
     }
     if (right == QLatin1String("L15")) {
         SaleBills::Receipt r;
@@ -470,7 +469,9 @@ void tst_ReceivableWindows::rights()
         QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::saveReceipt(r));
         QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::deductWithoutCard({no, 100, 0}));
     }
+    DataModule::instance().setRights({});
     QCOMPARE(header(no).receivedFen, qint64(0));
+    QCOMPARE(header(no).feesFen, qint64(0));
     QCOMPARE(header(no).deductedFen, qint64(0));
 }
 
@@ -650,7 +651,7 @@ void tst_ReceivableWindows::deductWithCard()
         w.usesEdit()->setText(uses);
         buttonOf(w, "BB_card")->click();
         const QList<ScriptedPrompt::Box> boxes = prompt().boxes();
-        QVERIFY(boxes.size() >= 2);
+        QVERIFY2(boxes.size() >= 2, qPrintable(prompt().texts().join(QLatin1Char('|'))));
         QCOMPARE(boxes.first().text, QStringLiteral("请拿起卡重新放上"));
         if (refusal.isEmpty()) {
             QCOMPARE(boxes.last().caption, QStringLiteral("扣值提示"));

@@ -193,7 +193,7 @@ std::optional<SaleBills::Deduction> TFSaleDec::typedDeduction()
 
 void TFSaleDec::BB_cardClick()
 {
-    if (!m_cardButton->isEnabled() || !m_cardButton->isVisible() || !m_reader)
+    if (!m_cardButton->isEnabled() || !m_withCard || !m_reader)
         return;
     const auto d = typedDeduction();
     if (!d || !passwordAccepted())
