@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +252,18 @@ void tst_ReceivableWindows::receiptsSettleAndReopenTheBill()
     QVERIFY(!header(no).paidDate.isValid());
     QCOMPARE(header(no).outstandingFen, qint64(1000));
 
+    // Sorted by a click on a column title, the grid still deletes the receipt the user picked.
+    auto moneyOrder = [](const QList<SaleBills::Receipt> &list) {
+        QList<qint64> fens;
+        for (const SaleBills::Receipt &r : list)
+            fens << r.moneyFen;
+        return fens;
+    };
+    QHeaderView *titles = w.grid()->view()->horizontalHeader();
+    emit titles->sectionClicked(1);
+    if (moneyOrder(w.shownReceipts()) == moneyOrder(SaleBills::receipts(no)))
+        emit titles->sectionClicked(1);
+    QVERIFY(moneyOrder(w.shownReceipts()) != moneyOrder(SaleBills::receipts(no)));
     // Deleting the 70 leaves 80 outstanding; declining the question deletes nothing.
     const int row70 = w.shownReceipts().at(0).moneyFen == 7000 ? 0 : 1;
     w.grid()->setCurrentRow(row70);
@@ -263,6 +276,7 @@ void tst_ReceivableWindows::receiptsSettleAndReopenTheBill()
     buttonOf(w, "BB_delete")->click();
     QCOMPARE(prompt().texts(), QStringList{"确定要删除所选记录吗？"});
     QCOMPARE(SaleBills::receipts(no).size(), 1);
+    QCOMPARE(SaleBills::receipts(no).first().moneyFen, qint64(2000));
     QCOMPARE(w.outstandingText(), QStringLiteral("未收金额：80.00"));
     QCOMPARE(header(no).receivedFen, qint64(2000));
     QCOMPARE(header(no).outstandingFen, qint64(8000));

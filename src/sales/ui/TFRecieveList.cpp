@@ -1,5 +1,6 @@
 #include "TFRecieveList.h"
 
+#include "ListItems.h"
 #include "SalesRights.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/NamedButton.h"
@@ -10,6 +11,7 @@
 #include "data/DbError.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -39,7 +41,9 @@ TFRecieveList::TFRecieveList(const QVariantMap &args, QWidget *parent)
     m_model->setHorizontalHeaderLabels(
         {QStringLiteral("收款日期"), QStringLiteral("收款金额"), QStringLiteral("备注")});
     m_grid->setObjectName(QStringLiteral("DBG_recieve"));
+    m_model->setSortRole(ListItems::SortRole);
     m_grid->setModel(m_model);
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &DataGrid::rowActivated, this, &TFRecieveList::BB_editClick);
 
     m_total->setObjectName(QStringLiteral("L_total"));
@@ -99,11 +103,10 @@ void TFRecieveList::reload(qint64 currentId)
     int current = -1;
     qint64 receivedFen = 0;
     for (const SaleBills::Receipt &r : std::as_const(m_receipts)) {
-        auto *money = new QStandardItem(Money::format(r.moneyFen));
-        money->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_model->appendRow({new QStandardItem(Dates::display(r.date)), money, new QStandardItem(r.memo)});
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            m_model->item(m_model->rowCount() - 1, c)->setEditable(false);
+        const QList<QStandardItem *> row{ListItems::item(Dates::display(r.date), Dates::toStorage(r.date)),
+                                         ListItems::money(r.moneyFen), ListItems::item(r.memo, r.memo)};
+        row.first()->setData(r.id, ListItems::IdRole);
+        m_model->appendRow(row);
         if (r.id == currentId)
             current = m_model->rowCount() - 1;
         receivedFen += r.moneyFen;
@@ -122,10 +125,19 @@ void TFRecieveList::reload(qint64 currentId)
     m_delete->setEnabled(any);
 }
 
+QList<SaleBills::Receipt> TFRecieveList::shownReceipts() const
+{
+    QList<SaleBills::Receipt> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        for (const SaleBills::Receipt &r : m_receipts)
+            if (r.id == ListItems::idAt(*m_model, row))
+                shown << r;
+    return shown;
+}
+
 qint64 TFRecieveList::currentId() const
 {
-    const int row = m_grid->currentRow();
-    return row >= 0 && row < m_receipts.size() ? m_receipts.at(row).id : 0;
+    return ListItems::idAt(*m_model, m_grid->currentRow());
 }
 
 void TFRecieveList::edit(const QVariantMap &args)

@@ -23,7 +23,8 @@ public:
     QString totalText() const;
     QString outstandingText() const;
     bool changed() const { return m_changed; }
-    QList<SaleBills::Receipt> shownReceipts() const { return m_receipts; }
+    // In the order the grid shows them.
+    QList<SaleBills::Receipt> shownReceipts() const;
 
 public slots:
     void BB_addClick();

@@ -1,5 +1,6 @@
 #include "TFSalePay.h"
 
+#include "ListItems.h"
 #include "SalesRights.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/NamedButton.h"
@@ -10,6 +11,7 @@
 #include "data/DbError.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -27,7 +29,9 @@ TFSalePay::TFSalePay(const QVariantMap &args, QWidget *parent)
     m_model->setHorizontalHeaderLabels(
         {QStringLiteral("支出日期"), QStringLiteral("支出项目"), QStringLiteral("支出金额"), QStringLiteral("备注")});
     m_grid->setObjectName(QStringLiteral("DBG_pay"));
+    m_model->setSortRole(ListItems::SortRole);
     m_grid->setModel(m_model);
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &DataGrid::rowActivated, this, &TFSalePay::BB_editClick);
 
     m_add = namedButton(this, "BB_add", QStringLiteral("添加(&A)"));
@@ -82,12 +86,10 @@ void TFSalePay::reload(qint64 currentId)
     m_model->removeRows(0, m_model->rowCount());
     int current = -1;
     for (const SaleBills::Fee &f : std::as_const(m_fees)) {
-        auto *money = new QStandardItem(Money::format(f.moneyFen));
-        money->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const QList<QStandardItem *> row{new QStandardItem(Dates::display(f.date)), new QStandardItem(f.item), money,
-                                         new QStandardItem(f.memo)};
-        for (QStandardItem *item : row)
-            item->setEditable(false);
+        const QList<QStandardItem *> row{ListItems::item(Dates::display(f.date), Dates::toStorage(f.date)),
+                                         ListItems::item(f.item, f.item), ListItems::money(f.moneyFen),
+                                         ListItems::item(f.memo, f.memo)};
+        row.first()->setData(f.id, ListItems::IdRole);
         m_model->appendRow(row);
         if (f.id == currentId)
             current = m_model->rowCount() - 1;
@@ -101,10 +103,19 @@ void TFSalePay::reload(qint64 currentId)
     m_delete->setEnabled(any);
 }
 
+QList<SaleBills::Fee> TFSalePay::shownFees() const
+{
+    QList<SaleBills::Fee> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        for (const SaleBills::Fee &f : m_fees)
+            if (f.id == ListItems::idAt(*m_model, row))
+                shown << f;
+    return shown;
+}
+
 qint64 TFSalePay::currentId() const
 {
-    const int row = m_grid->currentRow();
-    return row >= 0 && row < m_fees.size() ? m_fees.at(row).id : 0;
+    return ListItems::idAt(*m_model, m_grid->currentRow());
 }
 
 void TFSalePay::BB_addClick()

@@ -23,7 +23,8 @@ public:
 
     DataGrid *grid() const { return m_grid; }
     bool changed() const { return m_changed; }
-    QList<SaleBills::Fee> shownFees() const { return m_fees; }
+    // In the order the grid shows them.
+    QList<SaleBills::Fee> shownFees() const;
 
 public slots:
     void BB_addClick();
