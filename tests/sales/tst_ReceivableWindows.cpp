@@ -661,6 +661,7 @@ void tst_ReceivableWindows::deductWithCard()
         QVERIFY(prompt().texts().isEmpty());
         QVERIFY(!buttonOf(w, "BB_card")->isHidden());
         QVERIFY(buttonOf(w, "BB_card")->isEnabled());
+        QVERIFY(buttonOf(w, "BB_noCard")->isHidden());
         w.moneyEdit()->setText(money);
         w.usesEdit()->setText(uses);
         buttonOf(w, "BB_card")->click();

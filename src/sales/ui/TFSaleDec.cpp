@@ -82,7 +82,9 @@ TFSaleDec::TFSaleDec(const QVariantMap &args, QWidget *parent)
     }
     reload();
     m_withCard = m_header.cardType == SaleBills::withCardKind();
+    // Each kind deducts its own way only, so that giving back returns the money where it was taken from.
     m_cardButton->setVisible(m_withCard);
+    m_noCardButton->setVisible(!m_withCard);
     if (!SaleBills::mayDeduct(m_header.cardType)) {
         Prompt::warning(
             QStringLiteral("会员卡类型是“销售时手动扣卡金额和次数”或者“销售时手动扣金额和次数(无卡)”才可以扣"
@@ -212,7 +214,7 @@ void TFSaleDec::BB_cardClick()
 
 void TFSaleDec::BB_noCardClick()
 {
-    if (!m_noCardButton->isEnabled())
+    if (!m_noCardButton->isEnabled() || m_withCard)
         return;
     const auto d = typedDeduction();
     if (!d || !passwordAccepted())

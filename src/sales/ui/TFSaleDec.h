@@ -11,9 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "销售扣款": takes money and uses for a saved sales bill ({"saleNo"}) off the customer's member card, either
-// from the card itself (the with-card kind, through the reader) or from the record only; "冲回扣款" gives a
-// deduction back so that the bill may be deleted. Accepted when anything was deducted or given back.
+// "销售扣款": takes money and uses for a saved sales bill ({"saleNo"}) off the customer's member card: from the
+// card itself for the with-card kind (through the reader), from the record only for the kind without card; "冲回扣款"
+// gives a deduction back so that the bill may be deleted. Accepted when anything was deducted or given back.
 class TFSaleDec : public QDialog
 {
     Q_OBJECT
