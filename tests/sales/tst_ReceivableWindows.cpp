@@ -414,6 +414,9 @@ void tst_ReceivableWindows::rights_data()
     QTest::newRow("L15 receipt") << "L15"
                                  << "TFEditRecieveList"
                                  << "BB_save" << noSale;
+    QTest::newRow("L15 saved receipt") << "L15"
+                                       << "TFEditRecieveList:receiptId"
+                                       << "BB_save" << noSale;
     QTest::newRow("L15 fees") << "L15"
                               << "TFSalePay"
                               << "BB_add" << noSale;
@@ -429,6 +432,9 @@ void tst_ReceivableWindows::rights_data()
     QTest::newRow("L16 fee") << "L16"
                              << "TFEditPayoutList"
                              << "BB_save" << noFees;
+    QTest::newRow("L16 saved fee") << "L16"
+                                   << "TFEditPayoutList:payoutId"
+                                   << "BB_save" << noFees;
     QTest::newRow("L16 leaves receipts") << "L16"
                                          << "TFRecieveList"
                                          << "BB_add" << QString();
@@ -440,7 +446,23 @@ void tst_ReceivableWindows::rights()
     QFETCH(QString, window);
     QFETCH(QString, button);
     QFETCH(QString, message);
-    const QString no = saveBill(addCustomer(SaleBills::withoutCardKind(), 50000, 5));
+    const QString no = saveBill(addCustomer(SaleBills::withoutCardKind(), 50000, 5), true);
+    // A saved receipt (the bill was paid at saving) and a saved fee, for the editors opened on one.
+    const qint64 receiptId = SaleBills::receipts(no).value(0).id;
+    SaleBills::Fee saved;
+    saved.saleNo = no;
+    saved.date = Clock::current().today();
+    saved.item = QStringLiteral("运费");
+    saved.moneyFen = 500;
+    const qint64 feeId = SaleBills::saveFee(saved);
+    QVERIFY(receiptId > 0);
+    const SaleBills::Header before = header(no);
+    QVariantMap args{{QStringLiteral("saleNo"), no}};
+    if (window.endsWith(QLatin1String(":receiptId")))
+        args = {{QStringLiteral("receiptId"), receiptId}};
+    if (window.endsWith(QLatin1String(":payoutId")))
+        args = {{QStringLiteral("payoutId"), feeId}};
+    window = window.section(QLatin1Char(':'), 0, 0);
     DataModule::instance().setRights({{right, true}});
     // Opened by name, as the bill window and the customer record do: refused, the window closes itself.
     QWidget *built = nullptr;
@@ -457,7 +479,7 @@ void tst_ReceivableWindows::rights()
         }
     });
     guard.start(message.isEmpty() ? 30000 : 10000);
-    const int result = WindowRegistry::open(window, {{QStringLiteral("saleNo"), no}});
+    const int result = WindowRegistry::open(window, args);
     QVERIFY(!hung);
     QVERIFY(built);
     QCOMPARE(result, int(QDialog::Rejected));
@@ -466,27 +488,35 @@ void tst_ReceivableWindows::rights()
         return;
     }
     QCOMPARE(prompt().texts(), QStringList{message});
-    // Nothing can change meanwhile, from the window or from the core.
+    // Nothing can change meanwhile, from the window or from the core, which gives the same reason.
+    auto refusal = [](const std::function<void()> &change) {
+        try {
+            change();
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    SaleBills::Fee fee = saved;
+    fee.id = 0;
+    SaleBills::Receipt r;
+    r.saleNo = no;
+    r.date = Clock::current().today();
+    r.moneyFen = -100;
+    const QString forFees = right == QLatin1String("L15") ? QStringLiteral("您没有销售管理的权限。") : message;
     if (window == QLatin1String("TFSalePay") || window == QLatin1String("TFEditPayoutList")) {
-        SaleBills::Fee fee;
-        fee.saleNo = no;
-        fee.date = Clock::current().today();
-        fee.item = QStringLiteral("运费");
-        fee.moneyFen = 100;
-        QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::saveFee(fee));
+        QCOMPARE(refusal([&] { SaleBills::saveFee(fee); }), forFees);
+        QCOMPARE(refusal([&] { SaleBills::removeFee(feeId); }), forFees);
     }
     if (right == QLatin1String("L15")) {
-        SaleBills::Receipt r;
-        r.saleNo = no;
-        r.date = Clock::current().today();
-        r.moneyFen = 100;
-        QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::saveReceipt(r));
-        QVERIFY_THROWS_EXCEPTION(DbError, SaleBills::deductWithoutCard({no, 100, 0}));
+        QCOMPARE(refusal([&] { SaleBills::saveReceipt(r); }), message);
+        QCOMPARE(refusal([&] { SaleBills::removeReceipt(receiptId); }), message);
+        QCOMPARE(refusal([&] { SaleBills::deductWithoutCard({no, 100, 0}); }), message);
     }
     DataModule::instance().setRights({});
-    QCOMPARE(header(no).receivedFen, qint64(0));
-    QCOMPARE(header(no).feesFen, qint64(0));
-    QCOMPARE(header(no).deductedFen, qint64(0));
+    QCOMPARE(header(no).receivedFen, before.receivedFen);
+    QCOMPARE(header(no).feesFen, before.feesFen);
+    QCOMPARE(header(no).deductedFen, before.deductedFen);
 }
 
 void tst_ReceivableWindows::deductWithoutCard_data()

@@ -46,8 +46,13 @@ TFEditPayoutList::TFEditPayoutList(const QVariantMap &args, QWidget *parent)
     const qint64 id = args.value(QStringLiteral("payoutId")).toLongLong();
     if (id > 0) {
         setWindowTitle(QStringLiteral("查看支出登记"));
-        if (const auto f = SaleBills::fee(id))
-            m_fee = *f;
+        try {
+            // Without the right the window only says so: it reads nothing.
+            if (const auto found = SaleBills::maySell() ? SaleBills::fee(id) : std::nullopt)
+                m_fee = *found;
+        } catch (const DbError &e) {
+            Prompt::error(e.message());
+        }
         m_money->setText(Money::format(m_fee.moneyFen));
         m_memo->setText(m_fee.memo);
     } else {

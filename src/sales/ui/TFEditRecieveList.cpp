@@ -30,8 +30,13 @@ TFEditRecieveList::TFEditRecieveList(const QVariantMap &args, QWidget *parent)
 
     const qint64 id = args.value(QStringLiteral("receiptId")).toLongLong();
     if (id > 0) {
-        if (const auto r = SaleBills::receipt(id))
-            m_receipt = *r;
+        try {
+            // Without the right the window only says so: it reads nothing.
+            if (const auto found = SaleBills::maySell() ? SaleBills::receipt(id) : std::nullopt)
+                m_receipt = *found;
+        } catch (const DbError &e) {
+            Prompt::error(e.message());
+        }
         m_money->setText(Money::format(m_receipt.moneyFen));
         m_memo->setText(m_receipt.memo);
     } else {

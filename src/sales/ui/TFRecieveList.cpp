@@ -19,9 +19,19 @@
 
 namespace {
 // Whether the bill counts as settled: a paid date and nothing outstanding.
+std::optional<SaleBills::Bill> loadBill(const QString &saleNo)
+{
+    try {
+        return SaleBills::load(saleNo);
+    } catch (const DbError &e) {
+        Prompt::error(e.message());
+        return std::nullopt;
+    }
+}
+
 bool settled(const QString &saleNo)
 {
-    const auto bill = SaleBills::load(saleNo);
+    const auto bill = loadBill(saleNo);
     return bill && bill->header.paidDate.isValid() && bill->header.outstandingFen == 0;
 }
 } // namespace
@@ -116,7 +126,7 @@ void TFRecieveList::reload(qint64 currentId)
     else if (m_model->rowCount() > 0)
         m_grid->setCurrentRow(0);
     // What the bill asks for is the sum of its lines; what is outstanding follows from the receipts shown.
-    const auto bill = SaleBills::load(m_saleNo);
+    const auto bill = loadBill(m_saleNo);
     const qint64 totalFen = bill ? bill->header.moneyFen : 0;
     m_total->setText(QStringLiteral("应收金额：") + Money::format(totalFen));
     m_outstanding->setText(QStringLiteral("未收金额：") + Money::format(totalFen - receivedFen));
