@@ -9,6 +9,7 @@ void registerCustomersCommands();
 void registerCallsCommands();
 void registerPlannerCommands();
 void registerGoodsCommands();
+void registerSalesCommands();
 
 void registerAll()
 {
@@ -21,5 +22,6 @@ void registerAll()
     registerCallsCommands();
     registerPlannerCommands();
     registerGoodsCommands();
+    registerSalesCommands();
 }
 } // namespace CliCommands

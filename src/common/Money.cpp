@@ -105,6 +105,14 @@ qint64 toFen(double yuan)
 {
     if (!std::isfinite(yuan))
         return 0;
+    // Most stored amounts are whole fen already: a value within a millionth of a fen of a whole fen is that fen
+    // whatever its decimal text, as a rounding boundary lies half a fen away. This skips the text for them.
+    const double scaled = yuan * 100;
+    if (std::fabs(scaled) < 1e12) {
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) < 1e-6)
+            return static_cast<qint64>(whole);
+    }
     // The shortest text that reads back as the same double is the decimal value the user meant.
     const QString text = QString::number(yuan, 'f', QLocale::FloatingPointShortest);
     if (auto fen = decimalToFen(text))

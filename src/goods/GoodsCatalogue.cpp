@@ -195,8 +195,11 @@ qint64 GoodsCatalogue::add(Goods goods)
     }
     if (blank(goods.value(QStringLiteral("GOODSPY"))))
         goods.set(QStringLiteral("GOODSPY"), Pinyin::initials(goods.value(QStringLiteral("GoodsName")).toString()));
-    QStringList cols, marks;
-    QVariantList values;
+    // Starting from nothing, the bills alone explain the stock and the sold quantity from here on.
+    const bool fromNothing = qFuzzyIsNull(goods.value(QStringLiteral("GoodsStock")).toDouble()) &&
+                             qFuzzyIsNull(goods.value(QStringLiteral("SaleAmount")).toDouble());
+    QStringList cols{QStringLiteral("IntDef2")}, marks{QStringLiteral("?")};
+    QVariantList values{fromNothing ? 1 : 0};
     for (const QString &c : columns()) {
         if (!goods.values.contains(c))
             continue;
@@ -237,10 +240,16 @@ int GoodsCatalogue::update(const Goods &loaded, const Goods &edited)
     }
     if (sets.isEmpty())
         return 0;
+    const int written = int(sets.size());
+    // A hand-set stock or sold quantity no longer follows from the bills alone.
+    if (std::any_of(sets.cbegin(), sets.cend(), [](const QString &set) {
+            return set.startsWith(QLatin1String("GoodsStock ")) || set.startsWith(QLatin1String("SaleAmount "));
+        }))
+        sets << QStringLiteral("IntDef2 = 0");
     Sql::run(QStringLiteral("UPDATE S_GoodsLib SET ") + sets.join(QStringLiteral(", ")) +
                  QStringLiteral(" WHERE GoodsLibId = ?"),
              values + QVariantList{edited.id});
-    return int(sets.size());
+    return written;
 }
 
 const QStringList &GoodsCatalogue::guardedColumns()
@@ -290,8 +299,9 @@ int GoodsCatalogue::setPurchasePrices(qint64 id, double price, std::optional<dou
 int GoodsCatalogue::zeroMissingCounters(QSqlDatabase db)
 {
     Transaction tx(db);
-    int n = Sql::run(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = 0 WHERE GoodsStock IS NULL"), {}, db);
-    n += Sql::run(QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = 0 WHERE SaleAmount IS NULL"), {}, db);
+    int n =
+        Sql::run(QStringLiteral("UPDATE S_GoodsLib SET GoodsStock = 0, IntDef2 = 0 WHERE GoodsStock IS NULL"), {}, db);
+    n += Sql::run(QStringLiteral("UPDATE S_GoodsLib SET SaleAmount = 0, IntDef2 = 0 WHERE SaleAmount IS NULL"), {}, db);
     tx.commit();
     return n;
 }

@@ -14,6 +14,10 @@
 // The goods catalogue (S_GoodsLib), the one place where stock lives. Purchases and sales change the stock
 // and the sold quantity only through changeStock(), by relative updates, so that two stations saving bills
 // at once both count.
+// IntDef2 (never an editable column) marks a goods whose history is complete: 1 when it was created with stock
+// and sold quantity 0 and both have moved only through bills since; a hand edit, an import or a repaired null
+// sets it to 0 (null in older databases: not complete). The ledger check compares only those goods with their
+// purchase and sales lines.
 class GoodsCatalogue
 {
 public:

@@ -20,15 +20,15 @@ QString memoText(const QString &path)
     return ListFile::read(path).join(QLatin1Char('\n'));
 }
 
-Result save(const QString &path, const QString &original, const QString &edited)
+Result save(const QString &path, const QString &original, const QString &edited, int maxLength)
 {
     if (edited == original)
         return {Result::Unchanged, QStringLiteral("没有改动")};
     QStringList entries;
     for (const QString &line : edited.split(QLatin1Char('\n'))) {
         const QString entry = line.trimmed();
-        if (entry.size() > maxEntryLength)
-            return {Result::TooLong, entry + QStringLiteral("超过了20个字符，请检查。")};
+        if (entry.size() > maxLength)
+            return {Result::TooLong, entry + QStringLiteral("超过了%1个字符，请检查。").arg(maxLength)};
         if (!entry.isEmpty())
             entries << entry;
     }

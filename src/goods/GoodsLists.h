@@ -20,8 +20,9 @@ struct Result {
 };
 
 // The dialog's "保存": edited is the memo as the user left it, original as it was loaded. Writes the
-// non-empty lines (trimmed) only when something changed and no line is too long.
-Result save(const QString &path, const QString &original, const QString &edited);
+// non-empty lines (trimmed) only when something changed and no line is longer than maxLength (refused with the
+// line + "超过了<maxLength>个字符，请检查。"). Other lists (the salespersons) keep shorter entries.
+Result save(const QString &path, const QString &original, const QString &edited, int maxLength = maxEntryLength);
 
 // The memo text of a list file: one entry a line.
 QString memoText(const QString &path);

@@ -92,6 +92,17 @@ qint64 saleTotalFen(const QString &saleNo, QSqlDatabase db)
     return fen;
 }
 
+QHash<QString, qint64> saleTotalsFen(QSqlDatabase db)
+{
+    QHash<QString, qint64> totals;
+    QSqlQuery q = Sql::exec(
+        QStringLiteral("SELECT SaleNo, PayoutMoney FROM S_PayoutList WHERE SaleNo IS NOT NULL AND SaleNo <> ?"),
+        {QString(QLatin1String(""))}, db);
+    while (q.next())
+        totals[q.value(0).toString()] += Money::toFen(q.value(1).toDouble());
+    return totals;
+}
+
 QStringList itemNames()
 {
     QStringList names;

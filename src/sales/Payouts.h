@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ std::optional<Payout> byId(qint64 id, QSqlDatabase db = Db::connection());
 QList<Payout> ofSale(const QString &saleNo, QSqlDatabase db = Db::connection());
 // Sum of the payouts of one bill in fen.
 qint64 saleTotalFen(const QString &saleNo, QSqlDatabase db = Db::connection());
+// The same for every bill that has fees, in one pass (the ledger check).
+QHash<QString, qint64> saleTotalsFen(QSqlDatabase db = Db::connection());
 // The item names ordered by PayoutNo, for the item box.
 QStringList itemNames();
 

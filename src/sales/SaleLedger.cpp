@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Sql.h"
 #include "sales/Payouts.h"
+#include "sales/SaleLedgerRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,30 +34,43 @@ qint64 nanoToFen(qint64 nano)
 
 } // namespace
 
+void RowSum::addLine(const QVariant &money, const QVariant &amount, const QVariant &cost)
+{
+    const double m = money.toDouble();
+    const double c = cost.toDouble();
+    m_d.moneyFen += Money::toFen(m);
+    // A missing cost counts as 0 and marks the profit incomplete.
+    m_profitNano += toNano(m) - toNano(amount.toDouble() * c);
+    if (cost.isNull() || Money::toFen(c) == 0)
+        m_d.costComplete = false;
+}
+
+void RowSum::addReceipt(const QVariant &money)
+{
+    m_d.receivedFen += Money::toFen(money.toDouble());
+}
+
+Derived RowSum::derived(qint64 feesFen) const
+{
+    Derived d = m_d;
+    d.profitFen = nanoToFen(m_profitNano);
+    d.feesFen = feesFen;
+    return d;
+}
+
 Derived derive(const QString &saleNo, QSqlDatabase db)
 {
-    Derived d;
+    RowSum sum;
     QSqlQuery lines =
         Sql::exec(QStringLiteral("SELECT SaleSlaveMoney, SaleSlaveAmount, srefDef1 FROM S_SaleSlave WHERE SaleNo = ?"),
                   {saleNo}, db);
-    qint64 profitNano = 0;
-    while (lines.next()) {
-        const double money = lines.value(0).toDouble();
-        const double amount = lines.value(1).toDouble();
-        const double cost = lines.value(2).toDouble();
-        d.moneyFen += Money::toFen(money);
-        // A missing cost counts as 0 and marks the profit incomplete.
-        profitNano += toNano(money) - toNano(amount * cost);
-        if (lines.value(2).isNull() || Money::toFen(cost) == 0)
-            d.costComplete = false;
-    }
-    d.profitFen = nanoToFen(profitNano);
+    while (lines.next())
+        sum.addLine(lines.value(0), lines.value(1), lines.value(2));
     QSqlQuery received =
         Sql::exec(QStringLiteral("SELECT RECIEVEMONEY FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo}, db);
     while (received.next())
-        d.receivedFen += Money::toFen(received.value(0).toDouble());
-    d.feesFen = Payouts::saleTotalFen(saleNo, db);
-    return d;
+        sum.addReceipt(received.value(0));
+    return sum.derived(Payouts::saleTotalFen(saleNo, db));
 }
 
 bool recompute(const QString &saleNo, QSqlDatabase db)

@@ -44,7 +44,8 @@ struct Report {
 // holder's last log row against RemainMoney and RemainCount. Reads only.
 Report check(QSqlDatabase db = Db::connection());
 // Recomputes every bill header and brings each customer's TotalPoint to the sum of their line points (NowPoint
-// moves by the same difference), in one transaction; returns one line per change made.
+// moves by the same difference), in one transaction; returns one line per change made. Stock and card log
+// findings are left for a person to look at (a last line "库存/会员卡记录需要人工核对。" says so).
 QStringList repair(QSqlDatabase db = Db::connection());
 
 } // namespace SaleLedger

@@ -27,6 +27,16 @@ private slots:
         QTest::newRow("across the year") << QDate(2025, 2, 10) << "前月" << QDate(2024, 12, 1) << QDate(2024, 12, 31);
         QTest::newRow("last week across the year")
             << QDate(2025, 1, 2) << "上周" << QDate(2024, 12, 23) << QDate(2024, 12, 29);
+        QTest::newRow("today") << wednesday << "今天" << wednesday << wednesday;
+        QTest::newRow("this year") << wednesday << "本年" << QDate(2025, 1, 1) << QDate(2025, 12, 31);
+        QTest::newRow("last year, a leap year")
+            << QDate(2025, 1, 1) << "上年" << QDate(2024, 1, 1) << QDate(2024, 12, 31);
+    }
+
+    void salesListsAddTodayAndYears()
+    {
+        QCOMPARE(DateRanges::salesNames().mid(0, DateRanges::names().size()), DateRanges::names());
+        QCOMPARE(DateRanges::salesNames().mid(DateRanges::names().size()), (QStringList{"今天", "本年", "上年"}));
     }
     void ranges()
     {
@@ -44,6 +54,7 @@ private slots:
     {
         QVERIFY(!DateRanges::range("今年", QDate(2025, 3, 5)));
         QVERIFY(!DateRanges::range("本周", QDate()));
+        QVERIFY(!DateRanges::range("今天", QDate()));
     }
 };
 

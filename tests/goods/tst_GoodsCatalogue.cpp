@@ -192,6 +192,70 @@ private slots:
         QCOMPARE(GoodsCatalogue::update(now, now), 0);
     }
 
+    // IntDef2 marks the goods whose stock and sold quantity the bills alone explain: only a goods that starts
+    // from nothing gets it, bills keep it, and any hand-set counter takes it away for good.
+    void historyCompleteMarker_data()
+    {
+        QTest::addColumn<QVariantMap>("created");
+        QTest::addColumn<QString>("editColumn"); // empty: no hand edit
+        QTest::addColumn<QVariant>("editValue");
+        QTest::addColumn<bool>("startsComplete");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("from nothing") << QVariantMap{} << QString() << QVariant() << true << true;
+        QTest::newRow("empty counters") << QVariantMap{{"GoodsStock", QVariant()}, {"SaleAmount", ""}} << QString()
+                                        << QVariant() << true << true;
+        QTest::newRow("opening stock") << QVariantMap{{"GoodsStock", 5.0}} << QString() << QVariant() << false << false;
+        QTest::newRow("opening sold") << QVariantMap{{"SaleAmount", 0.5}} << QString() << QVariant() << false << false;
+        QTest::newRow("stock set by hand") << QVariantMap{} << "GoodsStock" << QVariant(3.0) << true << false;
+        QTest::newRow("sold set by hand") << QVariantMap{} << "SaleAmount" << QVariant(2.0) << true << false;
+        QTest::newRow("price edited") << QVariantMap{} << "GoodsPrice" << QVariant(9.5) << true << true;
+        QTest::newRow("same stock written back") << QVariantMap{} << "GoodsStock" << QVariant(4.0) << true << true;
+    }
+    void historyCompleteMarker()
+    {
+        QFETCH(QVariantMap, created);
+        QFETCH(QString, editColumn);
+        QFETCH(QVariant, editValue);
+        QFETCH(bool, startsComplete);
+        QFETCH(bool, complete);
+        TestHome home;
+        const qint64 id = addGoods("酸奶", created);
+        const auto marker = [id] { return Sql::scalar("SELECT IntDef2 FROM S_GoodsLib WHERE GoodsLibId = ?", {id}); };
+        QCOMPARE(marker().toInt(), startsComplete ? 1 : 0);
+        // A bill moves the counters relatively: still explained by the bills.
+        GoodsCatalogue::changeStock(id, 4, 0);
+        if (!editColumn.isEmpty()) {
+            const GoodsCatalogue::Goods loaded = *GoodsCatalogue::byId(id);
+            GoodsCatalogue::Goods edited = loaded;
+            edited.set(editColumn, editValue);
+            QVERIFY(!GoodsCatalogue::updateAll({{loaded, edited}}));
+        }
+        QCOMPARE(marker().toInt(), complete ? 1 : 0);
+        // The editors never see or write the marker.
+        QVERIFY(!GoodsCatalogue::columns().contains("IntDef2"));
+    }
+
+    // Counters an older program left null are set to 0 by hand, not by bills: the goods is not complete.
+    void repairedNullCountersAreNotComplete()
+    {
+        TestHome home;
+        const qint64 kept = addGoods("完整");
+        Sql::run("INSERT INTO S_GoodsLib(GoodsTypeId, GoodsName, IntDef2) VALUES(1, '旧数据', 1)");
+        const qint64 old = Sql::scalar("SELECT GoodsLibId FROM S_GoodsLib WHERE GoodsName = '旧数据'").toLongLong();
+        // The new schema forbids null counters; the repair still has to mark a row it changed.
+        Sql::run("CREATE TABLE S_GoodsLib_copy AS SELECT * FROM S_GoodsLib");
+        Sql::run("DROP TABLE S_GoodsLib");
+        Sql::run("CREATE TABLE S_GoodsLib(GoodsLibId INTEGER PRIMARY KEY, GoodsTypeId INTEGER, GoodsName VARCHAR(255), "
+                 "GoodsStock REAL, SaleAmount REAL, IntDef2 INTEGER)");
+        Sql::run("INSERT INTO S_GoodsLib SELECT GoodsLibId, GoodsTypeId, GoodsName, GoodsStock, SaleAmount, IntDef2 "
+                 "FROM S_GoodsLib_copy");
+        Sql::run("DROP TABLE S_GoodsLib_copy");
+        Sql::run("UPDATE S_GoodsLib SET GoodsStock = NULL WHERE GoodsLibId = ?", {old});
+        QCOMPARE(GoodsCatalogue::zeroMissingCounters(), 1);
+        QCOMPARE(Sql::scalar("SELECT IntDef2 FROM S_GoodsLib WHERE GoodsLibId = ?", {old}).toInt(), 0);
+        QCOMPARE(Sql::scalar("SELECT IntDef2 FROM S_GoodsLib WHERE GoodsLibId = ?", {kept}).toInt(), 1);
+    }
+
     // Right L6 forbids writing stock, purchase price and cost: the core refuses, not only the editor's masks.
     void rightL6RefusesStockAndPurchaseWrites_data()
     {

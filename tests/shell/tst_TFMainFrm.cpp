@@ -166,6 +166,8 @@ void tst_TFMainFrm::rights()
     QCOMPARE(action(w, "file.backup")->isVisible(), flag != QLatin1String("L12"));
     QCOMPARE(action(w, "file.restore")->isVisible(), flag != QLatin1String("L12"));
     QCOMPARE(action(w, "file.users")->isVisible(), flag != QLatin1String("L11"));
+    for (const char *id : {"setup.retail", "setup.saveConfirm", "setup.salespersons"})
+        QCOMPARE(action(w, id)->isVisible(), flag != QLatin1String("L15"));
     // The customer list is never touched by these flags; the old sales items need old sales.
     QCOMPARE(list(w, "lvManCustom")->count(), 8);
     QVERIFY(!captions(list(w, "lvTools")).contains(QStringLiteral("销售记录管理(旧)")));

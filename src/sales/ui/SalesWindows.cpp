@@ -3,5 +3,8 @@
 void registerSalesWindows()
 {
     // One call per group as its windows land.
+    registerLedgerWindows();
+    registerSaleListWindows();
+    registerSaleSetupWindows();
     registerReceivableWindows();
 }

@@ -23,3 +23,4 @@ void registerSaleBillWindows();   // TFEditGoodsSale, TFModiSaleDetail, TFCalDis
 void registerSaleListWindows();   // TFManGoodsSale, TFSearchGoodsSale
 void registerReceivableWindows(); // TFRecieveList, TFEditRecieveList, TFSalePay, TFEditPayoutList, TFSaleDec
 void registerSaleSetupWindows();  // TFRetailSetup, TFSaveConfirm, TFSaleList
+void registerLedgerWindows();     // TFLedgerCheck: the ledger check of the tools list, none

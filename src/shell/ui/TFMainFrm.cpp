@@ -370,6 +370,9 @@ void TFMainFrm::buildMenus()
     setup->setToolTipsVisible(true);
     for (const char *id : {"setup.port", "setup.mail", "setup.company", "setup.testPhone"})
         addMenuCommand(setup, QLatin1String(id));
+    m_salesSetupSeparator = setup->addSeparator();
+    for (const char *id : {"setup.retail", "setup.saveConfirm", "setup.salespersons"})
+        addMenuCommand(setup, QLatin1String(id));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setToolTipsVisible(true);
@@ -483,6 +486,9 @@ void TFMainFrm::applyRights()
     const bool noSales = dm.isForbidden(QStringLiteral("L15"));
     if (noSales)
         removeItem(goods, QStringLiteral("goods.sales"));
+    m_salesSetupSeparator->setVisible(!noSales);
+    for (const char *id : {"setup.retail", "setup.saveConfirm", "setup.salespersons"})
+        m_actions.value(QLatin1String(id))->setVisible(!noSales);
     m_dashboard->setSalesAllowed(!noSales);
     m_actions.value(QStringLiteral("file.users"))->setVisible(!dm.isForbidden(QStringLiteral("L11")));
     const bool noBackup = dm.isForbidden(QStringLiteral("L12"));

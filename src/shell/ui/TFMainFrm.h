@@ -145,4 +145,5 @@ private:
     QHash<QString, QAction *> m_actions; // by command id
     QHash<QString, QPointer<QWidget>> m_persistent;
     QAction *m_backupSeparator = nullptr;
+    QAction *m_salesSetupSeparator = nullptr;
 };
