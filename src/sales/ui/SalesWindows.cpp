@@ -6,4 +6,5 @@ void registerSalesWindows()
     registerLedgerWindows();
     registerSaleListWindows();
     registerSaleSetupWindows();
+    registerReceivableWindows();
 }
