@@ -3,4 +3,5 @@
 void registerSalesWindows()
 {
     // One call per group as its windows land.
+    registerSaleBillWindows();
 }
