@@ -160,17 +160,17 @@ private slots:
         putGoods(w, 0, "A1");
         QCOMPARE(cell(w, 0, SaleLinesModel::Price), QString("50.00"));
         typeInCell(w, 0, SaleLinesModel::Quantity, "2");
-        QCOMPARE(w.linesModel()->line(0).moneyFen, 10000);
+        QCOMPARE(w.linesModel()->line(0).moneyFen, qint64(10000));
         QCOMPARE(cell(w, 0, SaleLinesModel::Points), QString("3.00"));
         typeInCell(w, 0, SaleLinesModel::Money, "80");
         QCOMPARE(cell(w, 0, SaleLinesModel::Discount), QString("0.8"));
-        QCOMPARE(w.linesModel()->line(0).moneyFen, 8000);
+        QCOMPARE(w.linesModel()->line(0).moneyFen, qint64(8000));
 
         w.N_addClick();
         putGoods(w, 1, "B2");
         typeInCell(w, 1, SaleLinesModel::Quantity, "-2");
-        QCOMPARE(w.linesModel()->line(1).moneyFen, -4000);
-        QCOMPARE(w.linesModel()->line(1).pointsFen, -200);
+        QCOMPARE(w.linesModel()->line(1).moneyFen, qint64(-4000));
+        QCOMPARE(w.linesModel()->line(1).pointsFen, qint64(-200));
         QCOMPARE(w.findChild<QLabel *>("L_sumMoney")->text(), QString("金额合计：40.00"));
         QCOMPARE(w.findChild<QLabel *>("L_sumQuantity")->text(), QString("数量合计：0.00"));
         QCOMPARE(w.findChild<QLabel *>("L_sumPoints")->text(), QString("积分合计：1.00"));
@@ -188,14 +188,14 @@ private slots:
         QCOMPARE(stockOf(b), 12.0);
         QCOMPARE(soldOf(b), -2.0);
         const SaleBills::Customer customer = SaleBills::customer(c);
-        QCOMPARE(customer.nowPointFen, 100);
-        QCOMPARE(customer.totalPointFen, 100);
+        QCOMPARE(customer.nowPointFen, qint64(100));
+        QCOMPARE(customer.totalPointFen, qint64(100));
         const QList<SaleBills::Receipt> receipts = SaleBills::receipts(w.billNumber());
         QCOMPARE(receipts.size(), 1);
-        QCOMPARE(receipts.first().moneyFen, 4000);
+        QCOMPARE(receipts.first().moneyFen, qint64(4000));
         const SaleBills::Bill saved = *SaleBills::load(w.billNumber());
-        QCOMPARE(saved.header.moneyFen, 4000);
-        QCOMPARE(saved.header.outstandingFen, 0);
+        QCOMPARE(saved.header.moneyFen, qint64(4000));
+        QCOMPARE(saved.header.outstandingFen, qint64(0));
         QCOMPARE(saved.lines.size(), 2);
         QCOMPARE(SaleBills::number(saved.lines.at(0).discount).value_or(0), 0.8);
         // Lines are read-only now: only the line window changes them.
@@ -236,7 +236,7 @@ private slots:
         typeInCell(w, 0, SaleLinesModel::Quantity, "2");
         // A discount first, so that "100" visibly clears it and a refusal visibly keeps it.
         typeInCell(w, 0, SaleLinesModel::Discount, "0.5");
-        QCOMPARE(w.linesModel()->line(0).moneyFen, 5000);
+        QCOMPARE(w.linesModel()->line(0).moneyFen, qint64(5000));
         prompt().clear();
         if (typed.isEmpty())
             typeInCell(w, 0, SaleLinesModel::Discount, "1.5");
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(w.findChild<QComboBox *>("CB_howPay")->currentText(), QString("月结"));
         putGoods(w, 0, "A1");
         QCOMPARE(cell(w, 0, SaleLinesModel::Price), QString("42.50"));
-        QCOMPARE(w.linesModel()->line(0).moneyFen, 4250);
+        QCOMPARE(w.linesModel()->line(0).moneyFen, qint64(4250));
         w.N_addClick();
         putGoods(w, 1, "B2");
         QCOMPARE(cell(w, 1, SaleLinesModel::Price), QString("0.00"));
@@ -297,9 +297,9 @@ private slots:
                 w.N_addClick();
             putGoods(w, row, numbers.at(row));
         }
-        QCOMPARE(w.linesModel()->totalFen(), 3000);
+        QCOMPARE(w.linesModel()->totalFen(), qint64(3000));
         onDialog<TFCalDiscount>([](TFCalDiscount &d) {
-            QCOMPARE(d.oldTotalFen(), 3000);
+            QCOMPARE(d.oldTotalFen(), qint64(3000));
             d.newTotalBox()->setText("20");
             emit d.newTotalBox()->textEdited("20");
             QCOMPARE(d.discountBox()->text(), QString("0.6667"));
@@ -311,15 +311,15 @@ private slots:
             d.BB_okClick();
         });
         w.BB_discountClick();
-        QCOMPARE(w.linesModel()->totalFen(), 2000);
+        QCOMPARE(w.linesModel()->totalFen(), qint64(2000));
         for (int row = 0; row < 3; ++row)
             QVERIFY(std::abs(w.linesModel()->line(row).moneyFen - 667) <= 1);
 
         w.BB_saveClick();
         QCOMPARE(prompt().lastText(), QString("保存完成！"));
         const SaleBills::Bill saved = *SaleBills::load(w.billNumber());
-        QCOMPARE(saved.header.moneyFen, 2000);
-        QCOMPARE(SaleBills::receipts(w.billNumber()).first().moneyFen, 2000);
+        QCOMPARE(saved.header.moneyFen, qint64(2000));
+        QCOMPARE(SaleBills::receipts(w.billNumber()).first().moneyFen, qint64(2000));
     }
 
     // A saved bill changes line by line through TFModiSaleDetail: appending (its refused discount goes back
@@ -361,10 +361,10 @@ private slots:
         QCOMPARE(w.linesModel()->rowCount(), 2);
         QCOMPARE(stockOf(b), 7.0);
         QCOMPARE(soldOf(b), 3.0);
-        QCOMPARE(SaleBills::customer(c).nowPointFen, 500);
-        QCOMPARE(w.header().moneyFen, 11000);
+        QCOMPARE(SaleBills::customer(c).nowPointFen, qint64(500));
+        QCOMPARE(w.header().moneyFen, qint64(11000));
         // 60.00 of the 110.00 is not received: the bill is no longer paid.
-        QCOMPARE(w.header().outstandingFen, 6000);
+        QCOMPARE(w.header().outstandingFen, qint64(6000));
         QCOMPARE(w.findChild<QLabel *>("L_paid")->text(), QString("未完成"));
 
         w.lineView()->setCurrentIndex(w.linesModel()->index(1, SaleLinesModel::Number));
@@ -379,9 +379,9 @@ private slots:
         QCOMPARE(prompt().lastText(), QString("保存完成！"));
         QCOMPARE(stockOf(b), 9.0);
         QCOMPARE(soldOf(b), 1.0);
-        QCOMPARE(w.linesModel()->line(1).moneyFen, 1000);
-        QCOMPARE(SaleBills::customer(c).nowPointFen, 300);
-        QCOMPARE(w.header().moneyFen, 6000);
+        QCOMPARE(w.linesModel()->line(1).moneyFen, qint64(1000));
+        QCOMPARE(SaleBills::customer(c).nowPointFen, qint64(300));
+        QCOMPARE(w.header().moneyFen, qint64(6000));
 
         prompt().plan({Prompt::No});
         w.action("N_remove")->trigger();
@@ -392,11 +392,11 @@ private slots:
         QCOMPARE(w.linesModel()->rowCount(), 1);
         QCOMPARE(stockOf(b), 10.0);
         QCOMPARE(soldOf(b), 0.0);
-        QCOMPARE(SaleBills::customer(c).nowPointFen, 200);
-        QCOMPARE(SaleBills::customer(c).totalPointFen, 200);
+        QCOMPARE(SaleBills::customer(c).nowPointFen, qint64(200));
+        QCOMPARE(SaleBills::customer(c).totalPointFen, qint64(200));
         // Back to what was received: paid again.
-        QCOMPARE(w.header().moneyFen, 5000);
-        QCOMPARE(w.header().outstandingFen, 0);
+        QCOMPARE(w.header().moneyFen, qint64(5000));
+        QCOMPARE(w.header().outstandingFen, qint64(0));
         QCOMPARE(w.findChild<QLabel *>("L_paid")->text(), QString("已完成"));
     }
 
@@ -436,7 +436,7 @@ private slots:
         } else {
             QCOMPARE(prompt().lastText(), QString("请点击左边蓝色的“客户”选择客户。"));
             QVERIFY(!w.isSaved());
-            QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_SaleMaster"), 0);
+            QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_SaleMaster"), qint64(0));
         }
     }
 

@@ -41,7 +41,11 @@
 
 namespace {
 
-const char *const kNotYet = "尚未开放";
+// Printing comes with the report component, later.
+QString notYet()
+{
+    return QStringLiteral("尚未开放");
+}
 
 bool forbidden(const char *right)
 {
@@ -226,7 +230,7 @@ void TFEditGoodsSale::buildHeader()
     m_style->addItem(QStringLiteral("默认样式"));
     // Bills are printed through the report component, which comes later.
     m_style->setEnabled(false);
-    m_style->setToolTip(QLatin1String(kNotYet));
+    m_style->setToolTip(notYet());
 
     auto *head = new QGridLayout;
     head->addWidget(new QLabel(QStringLiteral("销售单号"), this), 0, 0);
@@ -362,7 +366,7 @@ void TFEditGoodsSale::buildHeader()
         printMenu->addAction(text)->setEnabled(false);
     print->setMenu(printMenu);
     print->setEnabled(false);
-    print->setToolTip(QLatin1String(kNotYet));
+    print->setToolTip(notYet());
     auto *tools = namedButton(this, "BB_tools", QStringLiteral("小工具"));
     auto *toolsMenu = new QMenu(tools);
     auto *sms = toolsMenu->addAction(QStringLiteral("发短信"));
@@ -374,7 +378,7 @@ void TFEditGoodsSale::buildHeader()
     auto *express = toolsMenu->addAction(QStringLiteral("打印快递单"));
     express->setObjectName(QStringLiteral("N_express"));
     express->setEnabled(false);
-    express->setToolTip(QLatin1String(kNotYet));
+    express->setToolTip(notYet());
     toolsMenu->setToolTipsVisible(true);
     tools->setMenu(toolsMenu);
     auto *close = namedButton(this, "BB_close", QStringLiteral("关闭(&C)"));
