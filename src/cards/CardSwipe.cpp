@@ -21,6 +21,31 @@ CardSwipe::CardSwipe(CardReader *reader, std::function<QDate()> today)
         m_today = [] { return Clock::current().today(); };
 }
 
+bool CardSwipe::expired(const QString &infoBlock, const QDate &today)
+{
+    const CardBlocks::Expiry expiry = CardBlocks::expiryOf(infoBlock);
+    return !expiry.never && expiry.date.isValid() && expiry.date < today;
+}
+
+std::optional<QString> CardSwipe::recordMismatch(const QString &valueBlock, qint64 recordFen, qint64 recordUses)
+{
+    const auto cardFen = CardBlocks::moneyFen(valueBlock);
+    if (!cardFen)
+        return QStringLiteral("无效的金额");
+    const auto cardUses = CardBlocks::uses(valueBlock);
+    if (!cardUses)
+        return QStringLiteral("无效的次数");
+    QString diff;
+    if (recordFen != *cardFen)
+        diff += QStringLiteral("数据库中的目前金额：%1，卡中金额：%2\r\n\r\n")
+                    .arg(Money::format(recordFen), Money::format(*cardFen));
+    if (recordUses != *cardUses)
+        diff += QStringLiteral("数据库中的目前次数：%1，卡中次数：%2\r\n\r\n").arg(recordUses).arg(*cardUses);
+    if (diff.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("数据库中的数据与卡的数据不一致，请核对！\r\n\r\n") + diff;
+}
+
 CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
 {
     Outcome out;
@@ -64,8 +89,7 @@ CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
     if (r.kind == AutoKind || r.kind == SaleKind) {
         QString error;
         if (const auto card = m_reader->read(&error)) {
-            const CardBlocks::Expiry expiry = CardBlocks::expiryOf(card->info);
-            if (!expiry.never && expiry.date.isValid() && expiry.date < m_today())
+            if (expired(card->info, m_today()))
                 out.messages << QStringLiteral("卡已过期！");
             else
                 autoDeduct(r.id, r.kind, card->value, r.perUses, r.uses, r.perFen, r.fen, &out);
@@ -82,26 +106,12 @@ CardSwipe::Outcome CardSwipe::handle(const QString &serial, bool editorOpen)
 void CardSwipe::autoDeduct(qint64 customId, const QString &kind, const QString &value, qint64 perUses,
                            qint64 recordUses, qint64 perFen, qint64 recordFen, Outcome *out)
 {
+    if (const std::optional<QString> mismatch = recordMismatch(value, recordFen, recordUses)) {
+        out->messages << *mismatch;
+        return;
+    }
     const auto cardFen = CardBlocks::moneyFen(value);
-    if (!cardFen) {
-        out->messages << QStringLiteral("无效的金额");
-        return;
-    }
     const auto cardUses = CardBlocks::uses(value);
-    if (!cardUses) {
-        out->messages << QStringLiteral("无效的次数");
-        return;
-    }
-    QString diff;
-    if (recordFen != *cardFen)
-        diff += QStringLiteral("数据库中的目前金额：%1，卡中金额：%2\r\n\r\n")
-                    .arg(Money::format(recordFen), Money::format(*cardFen));
-    if (recordUses != *cardUses)
-        diff += QStringLiteral("数据库中的目前次数：%1，卡中次数：%2\r\n\r\n").arg(recordUses).arg(*cardUses);
-    if (!diff.isEmpty()) {
-        out->messages << QStringLiteral("数据库中的数据与卡的数据不一致，请核对！\r\n\r\n") + diff;
-        return;
-    }
     if (kind != AutoKind)
         return;
     qint64 newFen = *cardFen, newUses = *cardUses;

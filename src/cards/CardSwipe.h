@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class CardReader;
 
@@ -24,6 +25,12 @@ public:
 
     explicit CardSwipe(CardReader *reader, std::function<QDate()> today = {});
     Outcome handle(const QString &serial, bool editorOpen);
+
+    // The checks every card operation makes before it changes a card, shared with the sales deduction:
+    // whether the info block's expiry lies before today ("FFFFFF" never expires), and the text to show when
+    // the value block is unreadable or differs from the record (nothing when they agree).
+    static bool expired(const QString &infoBlock, const QDate &today);
+    static std::optional<QString> recordMismatch(const QString &valueBlock, qint64 recordFen, qint64 recordUses);
 
 private:
     void autoDeduct(qint64 customId, const QString &kind, const QString &value, qint64 perUses, qint64 recordUses,
