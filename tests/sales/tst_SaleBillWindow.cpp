@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -106,7 +107,10 @@ class tst_SaleBillWindow : public QObject
             QTest::keyClick(editor, c.toLatin1());
         }
         m_ms += 400;
+        const QPointer<QLineEdit> open(editor);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits an Enter on its next turn and then drops the editor.
+        QTRY_VERIFY_WITH_TIMEOUT(!open, 10000);
     }
 
     // Types an article number into the row's number cell; the window puts the goods on the line.
