@@ -266,8 +266,9 @@ Line lineFromRow(const QSqlQuery &q)
     l.size = q.value(6).isNull() ? q.value(7).toString() : q.value(6).toString();
     l.quantity = q.value(8);
     l.price = q.value(9);
-    // A stored discount of 0 means none, as the line window has always shown it.
-    l.discount = q.value(10).isNull() || q.value(10).toDouble() == 0.0 ? QVariant() : q.value(10);
+    // Kept as stored: a discount of 0 (given away) must not come back as none and be charged in full on the
+    // next correction; the line window decides how to show it.
+    l.discount = q.value(10).isNull() ? QVariant() : QVariant(q.value(10).toDouble());
     l.moneyFen = fenOf(q.value(11));
     l.pointsFen = fenOf(q.value(12));
     l.goodsPoint = q.value(13).toDouble();
@@ -277,7 +278,7 @@ Line lineFromRow(const QSqlQuery &q)
     return l;
 }
 
-qint64 lastReceiptOf(const QString &saleNo, QSqlDatabase db)
+qint64 receiptCount(const QString &saleNo, QSqlDatabase db)
 {
     return Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_RECIEVELIST WHERE SaleNo = ?"), {saleNo}, db);
 }
@@ -753,7 +754,7 @@ bool removeBill(const QString &number, QSqlDatabase db)
     requireSales();
     Transaction tx(db);
     const HeaderRow h = requireHeader(number, db);
-    if (lastReceiptOf(number, db) > 0)
+    if (receiptCount(number, db) > 0)
         throw DbError(QStringLiteral("该销售单已经录入收款明细，请先删除！"));
     if (Sql::count(QStringLiteral("SELECT COUNT(*) FROM S_PayoutList WHERE SaleNo = ?"), {number}, db) > 0)
         throw DbError(QStringLiteral("该销售单已经录入费用，请先删除！"));
@@ -972,6 +973,10 @@ void deductWithoutCard(const Deduction &d)
     const HeaderRow h = requireHeader(d.saleNo, db);
     if (!mayDeduct(h.cardType))
         throw DbError(QString::fromUtf8(kKindRefusal));
+    // Money taken from the record alone of a card holder would leave the card holding more than the record,
+    // and giving it back (to the card) would then put money on the card that never left it.
+    if (h.cardType == withCardKind())
+        throw DbError(QStringLiteral("该会员的卡类型是“销售时手动扣卡金额和次数”，请用会员卡扣款！"));
     const CardAccount::Balance balance = CardAccount::balance(h.customId);
     if (!balance.found)
         throw DbError(QStringLiteral("没有客户记录！"));
@@ -998,6 +1003,9 @@ QString deductWithCard(CardReader &reader, const Deduction &d)
     const HeaderRow h = requireHeader(d.saleNo, Db::connection());
     if (!mayDeduct(h.cardType))
         throw DbError(QString::fromUtf8(kKindRefusal));
+    // The other way round: a bill without card is given back on the record only.
+    if (h.cardType == withoutCardKind())
+        throw DbError(QStringLiteral("该会员的卡类型是“销售时手动扣金额和次数(无卡)”，请扣数据库款（无卡）！"));
     const CardState card = checkedCard(reader, h.customId);
     const qint64 newFen = card.fen - d.fen;
     const qint64 newUses = card.uses - d.uses;

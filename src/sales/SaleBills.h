@@ -23,7 +23,9 @@ namespace SaleBills {
 // The two modes of a bill (S_SaleMaster.mintDef2).
 enum class Mode { Retail = 0, Wholesale = 1 };
 
-// One line as the bill window edits it. Quantity, price and discount are null while not filled in.
+// One line as the bill window edits it. Quantity, price and discount are null while not filled in. Saving keeps
+// moneyFen only on a line with a discount (typed money, "批量折扣"); otherwise the money is
+// lineMoneyFen(quantity, price, null). Points and cost are read from the goods when the line is saved.
 struct Line {
     qint64 id = 0;                                   // SaleSlaveID; 0 while unsaved
     qint64 goodsId = 0;                              // 0 while no goods is on the line
@@ -223,7 +225,8 @@ void deductWithoutCard(const Deduction &d);
 // With card (log flag 4): the card must hold the customer's card number and the record's money and uses
 // (texts of the deduction window); the card is written first, then the database in one transaction with the
 // bill; when the database fails the card gets its old value back (CardCommit). Returns the text to show:
-// "扣值完成。..." on success; throws DbError with the reason otherwise.
+// "扣值完成。..." on success; throws DbError with the reason otherwise. Each kind deducts its own way only: a bill of
+// the with-card kind refuses deductWithoutCard and the other kind refuses deductWithCard.
 QString deductWithCard(CardReader &reader, const Deduction &d);
 // "冲回扣款": gives a bill's deduction back (log flag 1) and sets DecMoney and DecCounter to 0 and IsDecOK to 0,
 // so that the bill may be deleted. A bill of the with-card kind needs the reader and writes the card first

@@ -644,6 +644,26 @@ private slots:
         QVERIFY(!headerValue(no, "SendDate").isNull());
         verifyHeaderFollowsRows(no);
         QCOMPARE(dbErrorOf([&] { SaleBills::removeLine(capLine); }), QString("该记录已被删除。"));
+
+        // An appended return takes its points back at once; a line given away (discount 0) stays free when
+        // it is loaded and corrected.
+        const qint64 back = SaleBills::appendLine(no, lineOf(m_shirt, -1));
+        QCOMPARE(fen(customerValue(m_customer, "NowPoint")), qint64(250 - 125));
+        QCOMPARE(fen(customerValue(m_customer, "totalPoint")), qint64(250 - 125));
+        QCOMPARE(goodsValue(m_shirt, "GoodsStock").toDouble(), 99.0);
+        Line gift = lineOf(m_cap, 2);
+        gift.discount = 0.0;
+        gift.moneyFen = 0;
+        const qint64 giftId = SaleBills::appendLine(no, gift);
+        std::optional<Line> loaded = SaleBills::lineById(giftId);
+        QCOMPARE(loaded->discount.toDouble(), 0.0);
+        loaded->quantity = 3;
+        loaded->moneyFen = SaleBills::lineMoneyFen(loaded->quantity, loaded->price, loaded->discount);
+        SaleBills::correctLine(*loaded);
+        QCOMPARE(SaleBills::lineById(giftId)->moneyFen, qint64(0));
+        QCOMPARE(fen(headerValue(no, "SaleMoney")), qint64(10000 - 5000));
+        SaleBills::removeLine(back);
+        verifyHeaderFollowsRows(no);
     }
 
     void removeBillReversesExactly()
@@ -881,6 +901,9 @@ private slots:
                                         << "扣款金额不能为负数！";
         QTest::newRow("negative uses") << SaleBills::withoutCardKind() << qint64(100) << qint64(-1)
                                        << "扣款次数不能为负数！";
+        QTest::newRow("a card holder's bill needs the card")
+            << SaleBills::withCardKind() << qint64(100) << qint64(0)
+            << "该会员的卡类型是“销售时手动扣卡金额和次数”，请用会员卡扣款！";
         QTest::newRow("a kind without deduction")
             << QString("会员卡仅用于身份识别") << qint64(100) << qint64(0)
             << "会员卡类型是“销售时手动扣卡金额和次数”或者“销售时手动扣金额和次数(无卡)”才可以扣款！";
@@ -1016,6 +1039,14 @@ private slots:
         Sql::run("UPDATE S_CustomInfo SET MyField12 = '' WHERE CustomId = ?", {customer});
         putCard(value(10000, 5));
         QCOMPARE(dbErrorOf([&] { SaleBills::deductWithCard(*m_reader, {no, 100, 0}); }), QString("该用户没有发放卡！"));
+        // A bill of the kind without card is not taken from a card.
+        qint64 other = 0;
+        const QString noCard = cardBill(SaleBills::withoutCardKind(), &other);
+        QCOMPARE(dbErrorOf([&] {
+                     SaleBills::deductWithCard(*m_reader, {noCard, 100, 0});
+                 }),
+                 QString("该会员的卡类型是“销售时手动扣金额和次数(无卡)”，请扣数据库款（无卡）！"));
+        QCOMPARE(CardAccount::balance(other).fen, qint64(10000));
         // Nothing to deduct and nothing to give back.
         QCOMPARE(dbErrorOf([&] { SaleBills::deductWithoutCard({no, 0, 0}); }), QString("请填写扣款金额或扣款次数！"));
         QVERIFY(!dbErrorOf([&] { SaleBills::reverseDeduction(no, m_reader.get()); }).isEmpty());
