@@ -4,4 +4,5 @@ void registerSalesWindows()
 {
     // One call per group as its windows land.
     registerSaleBillWindows();
+    registerReceivableWindows();
 }
