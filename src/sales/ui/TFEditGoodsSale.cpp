@@ -27,7 +27,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -970,26 +969,7 @@ void TFEditGoodsSale::BB_decClick()
             QStringLiteral("会员卡类型是“销售时手动扣卡金额和次数”或者“销售时手动扣金额和次数(无卡)”才可以扣款！"));
         return;
     }
-    SaleBills::Customer c;
-    try {
-        c = SaleBills::customer(m_header.customId);
-    } catch (const DbError &e) {
-        Prompt::error(e.message());
-        return;
-    }
-    if (!c.cardPassword.isEmpty()) {
-        QInputDialog ask(this);
-        ask.setObjectName(QStringLiteral("TFPassword"));
-        ask.setWindowTitle(QStringLiteral("密码验证"));
-        ask.setLabelText(QStringLiteral("请输入密码："));
-        ask.setTextEchoMode(QLineEdit::Password);
-        if (ask.exec() != QDialog::Accepted)
-            return;
-        if (QString::fromLatin1(ask.textValue().toUtf8().toBase64()) != c.cardPassword) {
-            Prompt::warning(QStringLiteral("密码错误！"));
-            return;
-        }
-    }
+    // The deduction window asks for the card password itself, once per opening.
     const int result =
         WindowRegistry::open(QStringLiteral("TFSaleDec"), {{QStringLiteral("saleNo"), m_header.number}}, this);
     if (result == QDialog::Accepted)
