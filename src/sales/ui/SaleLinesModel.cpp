@@ -134,6 +134,8 @@ QVariant SaleLinesModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const bool edit = role == Qt::EditRole;
+    // A line still without goods shows no amounts.
+    const bool blank = l.goodsId == 0 && l.moneyFen == 0 && l.pointsFen == 0;
     switch (index.column()) {
     case RowNo:
         return index.row() + 1;
@@ -161,9 +163,9 @@ QVariant SaleLinesModel::data(const QModelIndex &index, int role) const
         return d && *d > 0 ? QString::number(*d, 'g', 6) : QString();
     }
     case Money:
-        return Money::format(l.moneyFen);
+        return blank ? QString() : Money::format(l.moneyFen);
     case Points:
-        return pointsText(l.pointsFen);
+        return blank ? QString() : pointsText(l.pointsFen);
     case Remark:
         return l.remark;
     default:
