@@ -2,9 +2,9 @@
 
 void registerSalesWindows()
 {
-    // One call per group as its windows land.
-    registerLedgerWindows();
+    registerSaleBillWindows();
     registerSaleListWindows();
-    registerSaleSetupWindows();
     registerReceivableWindows();
+    registerSaleSetupWindows();
+    registerLedgerWindows();
 }
