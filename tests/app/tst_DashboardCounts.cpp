@@ -102,11 +102,13 @@ void tst_DashboardCounts::rangesCountStoredDatesWithAndWithoutTime()
     const QStringList stamps{"2026-12-16", "2026-12-16 23:59:59", "2026-12-14 00:00:00",
                              "2026-12-02", "2026-11-30 23:59:59", "2027-01-01 00:00:00"};
     for (const QString &s : stamps) {
+        // Bill numbers are unique: each row gets its own.
+        const QString saleNo = QStringLiteral("n%1").arg(stamps.indexOf(s));
         Sql::run(QStringLiteral("INSERT INTO S_CustomInfo (CustomName, curDate) VALUES (?, ?)"),
                  {QStringLiteral("客户"), s});
         Sql::run(QStringLiteral("INSERT INTO S_CustomHistory (recNo, recTime) VALUES (?, ?)"),
                  {QStringLiteral("1"), s});
-        Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"), {QStringLiteral("n"), s});
+        Sql::run(QStringLiteral("INSERT INTO S_SaleMaster (SaleNo, SaleDate) VALUES (?, ?)"), {saleNo, s});
         Sql::run(QStringLiteral("INSERT INTO S_SmsLog (CurTime) VALUES (?)"), {s});
         Sql::run(QStringLiteral("INSERT INTO S_EmailResult (SendDate) VALUES (?)"), {s});
     }
