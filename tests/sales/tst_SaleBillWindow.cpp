@@ -62,6 +62,29 @@ double soldOf(qint64 id)
 
 } // namespace
 
+// Stands in for the customer editor: saves the customer it was given and tells its id, as the editor does.
+class FakeCustomerEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    FakeCustomerEditor(std::function<qint64()> save, QWidget *parent)
+        : QDialog(parent)
+        , m_save(std::move(save))
+    {
+    }
+    int exec() override
+    {
+        if (m_save)
+            emit saved(m_save());
+        return QDialog::Accepted;
+    }
+signals:
+    void saved(qint64 customId);
+
+private:
+    std::function<qint64()> m_save;
+};
+
 class tst_SaleBillWindow : public QObject
 {
     Q_OBJECT
@@ -441,6 +464,34 @@ private slots:
             QCOMPARE(prompt().lastText(), QString("请点击左边蓝色的“客户”选择客户。"));
             QVERIFY(!w.isSaved());
             QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_SaleMaster"), qint64(0));
+        }
+    }
+
+    // A first sale to a customer not on file: "新增客户" in the picker adds one and takes it; an editor closed
+    // without saving leaves the picker open on the list.
+    void pickerAddsACustomer_data()
+    {
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("saved") << true;
+        QTest::newRow("closed without saving") << false;
+    }
+    void pickerAddsACustomer()
+    {
+        QFETCH(bool, saves);
+        WindowRegistry::add(QStringLiteral("TFEditPerson"), [this, saves](QWidget *parent, const QVariantMap &) {
+            return new FakeCustomerEditor(
+                saves ? std::function<qint64()>([this] { return addCustomer(QStringLiteral("孙八")); }) : nullptr,
+                parent);
+        });
+        CustomerPicker picker;
+        QCOMPARE(picker.list()->rowCount(), 0);
+        picker.BB_addClick();
+        if (saves) {
+            QCOMPARE(picker.result(), int(QDialog::Accepted));
+            QCOMPARE(SaleBills::customer(picker.chosenId()).name, QStringLiteral("孙八"));
+        } else {
+            QCOMPARE(picker.chosenId(), qint64(0));
+            QVERIFY(picker.result() != QDialog::Accepted);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "CustomerPicker.h"
 
 #include "app/ui/NamedButton.h"
+#include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
 #include "customers/CustomerPicks.h"
 #include "data/DbError.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 CustomerPicker::CustomerPicker(const QString &text, QWidget *parent)
     : QDialog(parent)
@@ -25,7 +27,11 @@ CustomerPicker::CustomerPicker(const QString &text, QWidget *parent)
     auto *search = namedButton(this, "BB_search", QStringLiteral("查找(&F)"));
     auto *ok = namedButton(this, "BB_ok", QStringLiteral("确定(&O)"));
     auto *cancel = namedButton(this, "BB_cancel", QStringLiteral("取消"));
-    for (QPushButton *b : {search, ok, cancel})
+    // A shop's first sale often is to a customer not yet on file: adding one here takes it at once.
+    auto *add = namedButton(this, "BB_add", QStringLiteral("新增客户(&N)"));
+    add->setEnabled(WindowRegistry::has(QStringLiteral("TFEditPerson")));
+    connect(add, &QPushButton::clicked, this, &CustomerPicker::BB_addClick);
+    for (QPushButton *b : {search, ok, cancel, add})
         b->setAutoDefault(false);
     connect(m_search, &QLineEdit::returnPressed, this, &CustomerPicker::BB_searchClick);
     connect(search, &QPushButton::clicked, this, &CustomerPicker::BB_searchClick);
@@ -49,6 +55,7 @@ CustomerPicker::CustomerPicker(const QString &text, QWidget *parent)
     top->addWidget(m_search, 1);
     top->addWidget(search);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(add);
     bottom->addStretch();
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
@@ -79,6 +86,29 @@ void CustomerPicker::BB_searchClick()
     }
     if (!picks.isEmpty())
         m_list->setCurrentCell(0, 1);
+}
+
+void CustomerPicker::BB_addClick()
+{
+    std::unique_ptr<QWidget> editor(WindowRegistry::create(QStringLiteral("TFEditPerson"), {}, this));
+    auto *dialog = qobject_cast<QDialog *>(editor.get());
+    if (!dialog)
+        return;
+    m_added = 0;
+    // The editor tells the id of each customer it saved; the last one is the one the user just added.
+    connect(dialog, SIGNAL(saved(qint64)), this, SLOT(customerSaved(qint64)));
+    dialog->exec();
+    if (m_added > 0) {
+        m_chosen = m_added;
+        accept();
+        return;
+    }
+    BB_searchClick();
+}
+
+void CustomerPicker::customerSaved(qint64 customId)
+{
+    m_added = customId;
 }
 
 void CustomerPicker::BB_okClick()
