@@ -2,6 +2,7 @@
 
 #include "goods/BarcodeScanBuffer.h"
 #include "goods/PurchaseBills.h"
+#include "goods/ui/ScannerKeys.h"
 
 #include <QDialog>
 #include <QVariantMap>
@@ -69,7 +70,6 @@ private:
     void newLineWanted();
     // Rereads the saved bill and puts the cursor on the given row (clamped).
     void reloadSaved(int row);
-    bool keyFromScanner(QObject *watched, QKeyEvent *key);
 
     PurchaseBills::Header m_header;
     bool m_saved = false;
@@ -88,8 +88,5 @@ private:
     PurchaseLineView *m_view;
     QLabel *m_total;
 
-    BarcodeScanBuffer m_scan;
-    BarcodeScanBuffer::MsecClock m_clock;
-    qint64 m_lastKeyMs = 0;
-    bool m_injecting = false;
+    ScannerKeys m_scanner;
 };

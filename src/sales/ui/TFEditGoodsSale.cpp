@@ -110,7 +110,6 @@ TFEditGoodsSale::TFEditGoodsSale(const QVariantMap &args, QWidget *parent)
     , m_sumPoints(new QLabel(this))
     , m_received(new QLabel(this))
     , m_paidHint(nullptr)
-    , m_scan([this] { return m_clock ? m_clock() : Clock::current().steadyMs(); })
 {
     setObjectName(QStringLiteral("TFEditGoodsSale"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -420,7 +419,7 @@ QAction *TFEditGoodsSale::action(const QString &objectName) const
 
 void TFEditGoodsSale::setScanClock(BarcodeScanBuffer::MsecClock clock)
 {
-    m_clock = std::move(clock);
+    m_scanner.setClock(std::move(clock));
 }
 
 void TFEditGoodsSale::fillCombo(QComboBox *box, const QStringList &items)
@@ -1041,59 +1040,18 @@ void TFEditGoodsSale::scanned(const QString &code)
     putGoodsOn(row, *id);
 }
 
-bool TFEditGoodsSale::keyFromScanner(QObject *watched, QKeyEvent *key)
-{
-    // Only the key as the focused control gets it; the copies passed on to its parents are not new keys.
-    QWidget *focus = QApplication::focusWidget();
-    if (watched != focus || !focus || focus->window() != this)
-        return false;
-    if (m_date->isAncestorOf(focus) || focus == m_date || focus == m_paidDate || focus == m_invoiceDate)
-        return false;
-    const qint64 now = m_clock ? m_clock() : Clock::current().steadyMs();
-    const qint64 gap = now - m_lastKeyMs;
-    m_lastKeyMs = now;
-    const QString text = key->text();
-    switch (m_scan.feed(key->key(), text)) {
-    case BarcodeScanBuffer::Result::PassOn:
-        return false;
-    case BarcodeScanBuffer::Result::Scanned: {
-        const QString code = m_scan.take();
-        if (code.size() < 2 && gap > 30)
-            return false; // one key and a slower Enter: a person
-
-        // The first character of the code went into the focused cell before the scan was recognised.
-        m_view->cancelEdit();
-        QMetaObject::invokeMethod(
-            this, [this, code] { scanned(code); }, Qt::QueuedConnection);
-        return true;
-    }
-    case BarcodeScanBuffer::Result::Appended:
-        break;
-    }
-    const int size = int(m_scan.buffer().size());
-    if (size <= 1)
-        return false;
-    if (size == 2) {
-        if (gap > 30) {
-            // Two quick keys of a person, not a scanner: start again from this one.
-            m_scan.take();
-            m_scan.feed(key->key(), text);
-            return false;
-        }
-        // The code is a scan: erase its first character, which the control already shows.
-        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        m_injecting = true;
-        QCoreApplication::sendEvent(focus, &backspace);
-        m_injecting = false;
-    }
-    return true;
-}
-
 bool TFEditGoodsSale::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only keys from the keyboard: a view passing a key on to the editor it opens sends the same key again.
-    if (event->type() == QEvent::KeyPress && event->spontaneous() && !m_injecting && !m_saved && isVisible())
-        return keyFromScanner(watched, static_cast<QKeyEvent *>(event));
+    if (!m_saved && isVisible()) {
+        const ScannerKeys::Target target{
+            this,
+            [this](QWidget *focus) {
+                return m_date->isAncestorOf(focus) || focus == m_date || focus == m_paidDate || focus == m_invoiceDate;
+            },
+            [this] { m_view->cancelEdit(); }, [this](const QString &code) { scanned(code); }};
+        if (m_scanner.filter(target, watched, event))
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "goods/BarcodeScanBuffer.h"
+#include "goods/ui/ScannerKeys.h"
 #include "sales/SaleBills.h"
 
 #include <QDialog>
@@ -86,7 +87,6 @@ private:
     void newLineWanted();
     // Rereads the saved bill and puts the cursor on the given row (clamped).
     void reloadSaved(int row);
-    bool keyFromScanner(QObject *watched, QKeyEvent *key);
     void fillCombo(QComboBox *box, const QStringList &items);
 
     SaleBills::Header m_header;
@@ -126,8 +126,5 @@ private:
     QLabel *m_received;
     QLabel *m_paidHint;
 
-    BarcodeScanBuffer m_scan;
-    BarcodeScanBuffer::MsecClock m_clock;
-    qint64 m_lastKeyMs = 0;
-    bool m_injecting = false;
+    ScannerKeys m_scanner;
 };
