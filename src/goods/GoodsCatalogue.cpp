@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <QSqlError>
+#include <algorithm>
 
 namespace {
 
@@ -179,6 +180,25 @@ int GoodsCatalogue::decimals(const QVariant &intDef1)
     bool ok = false;
     const int n = intDef1.toInt(&ok);
     return ok && n >= 3 && n <= 6 ? n : 2;
+}
+
+QString GoodsCatalogue::priceFormat(int decimals)
+{
+    if (decimals < 3 || decimals > 6)
+        decimals = 2;
+    return QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+}
+
+int GoodsCatalogue::formatDecimals(const QString &format)
+{
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 2 : std::clamp(int(format.size() - dot - 1), 2, 6);
+}
+
+QString GoodsCatalogue::widerFormat(const QString &current, int decimals)
+{
+    const QString base = current.isEmpty() ? priceFormat(2) : current;
+    return formatDecimals(base) >= decimals ? base : priceFormat(decimals);
 }
 
 qint64 GoodsCatalogue::add(Goods goods)

@@ -72,6 +72,13 @@ public:
     static bool numberExists(const QString &number, qint64 exceptId = 0);
     // The decimals of a goods' prices: IntDef1 when 3 to 6, else 2.
     static int decimals(const QVariant &intDef1);
+    // The display format of prices with that many decimals: "0.00" for 2 (and anything outside 3..6), "0.000" ...
+    // "0.000000". Bills keep the longest any of their lines needed.
+    static QString priceFormat(int decimals);
+    // The decimals of such a format, 2 to 6 (an empty or odd text counts as 2).
+    static int formatDecimals(const QString &format);
+    // The longer of a bill's format (empty: "0.00") and the one that many decimals need.
+    static QString widerFormat(const QString &current, int decimals);
 
     // Inserts; empty counters become 0 and a missing GOODSPY is made from the name. Returns the id. Throws DbError,
     // also under right L6 when the stock, purchase price or cost is other than 0.

@@ -59,12 +59,6 @@ double numberOr0(const QVariant &v)
     return filled(v).value_or(0);
 }
 
-int formatDecimals(const QString &format)
-{
-    const qsizetype dot = format.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : int(format.size() - dot - 1);
-}
-
 QString dayOf(const QDate &date)
 {
     return Dates::toStorage(date.isValid() ? date : Clock::current().today());
@@ -102,11 +96,6 @@ std::optional<HeaderRow> headerRow(const QString &number, QSqlDatabase db)
     return HeaderRow{q.value(0).toLongLong(), q.value(1).toString()};
 }
 
-QString wider(const QString &a, const QString &b)
-{
-    return formatDecimals(b) > formatDecimals(a) ? b : a;
-}
-
 // The header's total from its lines as they stand in this transaction, never from the total as it was: another
 // station's change in between would otherwise be lost. The format only ever widens.
 void refreshTotal(const QString &number, const QString &format, QSqlDatabase db)
@@ -118,9 +107,10 @@ void refreshTotal(const QString &number, const QString &format, QSqlDatabase db)
     const std::optional<HeaderRow> header = headerRow(number, db);
     if (!header)
         throw DbError(QString::fromUtf8(kBillGone));
-    const QString stored = header->format.isEmpty() ? priceFormat(2) : header->format;
     Sql::run(QStringLiteral("UPDATE S_BuyMaster SET BuyMoney = ?, StrDef1 = ? WHERE BuyNo = ?"),
-             {Money::fromFen(fen), wider(stored, format), number}, db);
+             {Money::fromFen(fen), GoodsCatalogue::widerFormat(header->format, GoodsCatalogue::formatDecimals(format)),
+              number},
+             db);
 }
 
 struct StoredLine {
@@ -192,18 +182,6 @@ const char kUnpaidSql[] = "(m.StrDef2 IS NULL OR TRIM(m.StrDef2) = '')";
 double lineMoney(const QVariant &quantity, const QVariant &price)
 {
     return Money::fromFen(Money::productFen(numberOr0(quantity), numberOr0(price)));
-}
-
-QString priceFormat(int decimals)
-{
-    if (decimals < 3 || decimals > 6)
-        decimals = 2;
-    return QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
-}
-
-QString widerFormat(const QString &current, int decimals)
-{
-    return wider(current.isEmpty() ? priceFormat(2) : current, priceFormat(decimals));
 }
 
 std::optional<Line> putGoods(const Line &line, qint64 goodsId)
@@ -290,12 +268,12 @@ QString save(Bill &bill)
     const QDate today = Clock::current().today();
     Bill saved = bill;
     qint64 totalFen = 0;
-    QString format = saved.header.priceFormat.isEmpty() ? priceFormat(2) : saved.header.priceFormat;
+    QString format = saved.header.priceFormat.isEmpty() ? GoodsCatalogue::priceFormat(2) : saved.header.priceFormat;
     for (Line &l : saved.lines) {
         const qint64 fen = Money::productFen(*filled(l.quantity), *filled(l.price));
         l.money = Money::fromFen(fen);
         totalFen += fen;
-        format = widerFormat(format, l.decimals);
+        format = GoodsCatalogue::widerFormat(format, l.decimals);
     }
     saved.header.money = Money::fromFen(totalFen);
     saved.header.priceFormat = format;
@@ -392,7 +370,7 @@ qint64 appendLine(const QString &number, const Line &line)
                   {number, line.goodsId, quantity, price, textOrNull(line.remark), money, textOrNull(goods.size)}, db));
     GoodsCatalogue::changeStock(line.goodsId, quantity, 0, db);
     GoodsCatalogue::setPurchasePrices(line.goodsId, price, std::nullopt, db);
-    refreshTotal(number, priceFormat(goods.decimals), db);
+    refreshTotal(number, GoodsCatalogue::priceFormat(goods.decimals), db);
     tx.commit();
     return id;
 }
@@ -421,7 +399,7 @@ void correctLine(const Line &line)
         GoodsCatalogue::changeStock(old->goodsId, delta, 0, db);
         GoodsCatalogue::setPurchasePrices(old->goodsId, price, std::nullopt, db);
     }
-    refreshTotal(old->number, priceFormat(goods.decimals), db);
+    refreshTotal(old->number, GoodsCatalogue::priceFormat(goods.decimals), db);
     tx.commit();
 }
 
@@ -435,7 +413,7 @@ void removeLine(qint64 lineId)
         throw DbError(QString::fromUtf8(kLineGone));
     GoodsCatalogue::changeStock(old->goodsId, -old->quantity, 0, db);
     Sql::run(QStringLiteral("DELETE FROM S_BuySlave WHERE BuySlaveID = ?"), {lineId}, db);
-    refreshTotal(old->number, priceFormat(2), db);
+    refreshTotal(old->number, GoodsCatalogue::priceFormat(2), db);
     tx.commit();
 }
 
@@ -490,7 +468,7 @@ std::optional<Bill> load(const QString &number)
         const QString paid = q.value(7).toString().trimmed();
         const QDate paidDay = Dates::parseDate(paid);
         h.paidDate = paidDay.isValid() ? Dates::toStorage(paidDay) : paid;
-        h.priceFormat = q.value(8).toString().isEmpty() ? priceFormat(2) : q.value(8).toString();
+        h.priceFormat = q.value(8).toString().isEmpty() ? GoodsCatalogue::priceFormat(2) : q.value(8).toString();
         h.money = q.value(9).toDouble();
     }
     QSqlQuery q =

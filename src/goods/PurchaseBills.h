@@ -60,10 +60,6 @@ struct Refusal {
 
 // RoundMoney(quantity * price); a value that is not a number counts as 0.
 double lineMoney(const QVariant &quantity, const QVariant &price);
-// "0.00" for 2 (and anything outside 3..6), "0.000" ... "0.000000".
-QString priceFormat(int decimals);
-// The longer of the two formats.
-QString widerFormat(const QString &current, int decimals);
 // A line with the goods on it: price = its LastPrice, cost = its BuyNowPrice, quantity kept from `line`,
 // money recomputed. Empty when the goods no longer exists ("该商品不存在！").
 std::optional<Line> putGoods(const Line &line, qint64 goodsId);

@@ -74,18 +74,6 @@ double numberOr0(const QVariant &v)
     return number(v).value_or(0);
 }
 
-int formatDecimals(const QString &format)
-{
-    const qsizetype dot = format.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : int(format.size() - dot - 1);
-}
-
-QString wider(const QString &a, const QString &b)
-{
-    const QString x = a.isEmpty() ? priceFormat(2) : a;
-    return formatDecimals(b) > formatDecimals(x) ? b : x;
-}
-
 qint64 fenOf(const QVariant &v)
 {
     return v.isNull() ? 0 : Money::toFen(v.toDouble());
@@ -173,7 +161,7 @@ void movePoints(qint64 customId, qint64 pointsFen, QSqlDatabase db)
 void widenFormat(const QString &number, const QString &format, QSqlDatabase db)
 {
     const HeaderRow h = requireHeader(number, db);
-    const QString w = wider(h.format, format);
+    const QString w = GoodsCatalogue::widerFormat(h.format, GoodsCatalogue::formatDecimals(format));
     if (w != h.format)
         Sql::run(QStringLiteral("UPDATE S_SaleMaster SET StrDef1 = ? WHERE SaleNo = ?"), {w, number}, db);
 }
@@ -223,7 +211,7 @@ qint64 insertLine(const QString &saleNo, const Line &l, const QDate &saleDay, QS
     if (moneyFen)
         *moneyFen = money;
     if (format)
-        *format = priceFormat(goods.decimals);
+        *format = GoodsCatalogue::priceFormat(goods.decimals);
     return Sql::lastInsertId(q);
 }
 
@@ -244,7 +232,7 @@ void fillDerived(Header &h, QSqlDatabase db)
     h.deductedFen = fenOf(q.value(6));
     h.deductedUses = q.value(7).toLongLong();
     h.paidDate = dateOf(q.value(8));
-    h.priceFormat = q.value(9).toString().isEmpty() ? priceFormat(2) : q.value(9).toString();
+    h.priceFormat = q.value(9).toString().isEmpty() ? GoodsCatalogue::priceFormat(2) : q.value(9).toString();
 }
 
 const char kLineColumns[] =
@@ -482,13 +470,6 @@ std::optional<Line> putGoods(const Line &line, qint64 goodsId, Mode mode)
     return l;
 }
 
-QString priceFormat(int decimals)
-{
-    if (decimals < 3 || decimals > 6)
-        decimals = 2;
-    return QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
-}
-
 Bill newBill(qint64 customId, bool newBillsUnpaid, const QDate &today)
 {
     Bill b;
@@ -601,9 +582,9 @@ QString save(Bill &bill, QSqlDatabase db)
     Bill saved = bill;
     if (!saved.header.date.isValid())
         saved.header.date = today;
-    QString format = saved.header.priceFormat.isEmpty() ? priceFormat(2) : saved.header.priceFormat;
+    QString format = GoodsCatalogue::widerFormat(saved.header.priceFormat, 2);
     for (const Line &l : saved.lines)
-        format = wider(format, priceFormat(l.decimals));
+        format = GoodsCatalogue::widerFormat(format, l.decimals);
 
     for (int attempt = 1;; ++attempt) {
         Transaction tx(db);
@@ -729,7 +710,7 @@ void correctLine(const Line &line, QSqlDatabase db)
     if (delta != 0.0)
         GoodsCatalogue::changeStock(old->goodsId, -delta, delta, db);
     movePoints(h.customId, points - old->pointsFen, db);
-    widenFormat(old->number, priceFormat(goods.decimals), db);
+    widenFormat(old->number, GoodsCatalogue::priceFormat(goods.decimals), db);
     SaleLedger::recompute(old->number, db);
     tx.commit();
 }

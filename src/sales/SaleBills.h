@@ -115,8 +115,6 @@ std::optional<QList<Line>> applyWholeDiscount(const QList<Line> &lines, qint64 n
 // had one, points, remark, cost, size and decimals from the goods; money recomputed. Empty when the goods no
 // longer exists ("该商品不存在！").
 std::optional<Line> putGoods(const Line &line, qint64 goodsId, Mode mode);
-// "0.00" for 2 (and anything outside 3..6), "0.000" ... "0.000000".
-QString priceFormat(int decimals);
 // A new bill as the window starts it: today, retail, paid today unless newBillsUnpaid, the customer (with name
 // and card type) when given, one empty line.
 Bill newBill(qint64 customId = 0, bool newBillsUnpaid = false, const QDate &today = Clock::current().today());

@@ -342,9 +342,9 @@ private slots:
         QCOMPARE(Sql::scalar("SELECT StrDef1 FROM S_BuyMaster WHERE BuyNo = ?", {no}).toString(), QString("0.00000"));
         PurchaseBills::removeLine(id);
         QCOMPARE(PurchaseBills::load(no)->header.priceFormat, QString("0.00000"));
-        QCOMPARE(PurchaseBills::widerFormat("0.000", 2), QString("0.000"));
-        QCOMPARE(PurchaseBills::widerFormat("0.00", 4), QString("0.0000"));
-        QCOMPARE(PurchaseBills::priceFormat(9), QString("0.00"));
+        QCOMPARE(GoodsCatalogue::widerFormat("0.000", 2), QString("0.000"));
+        QCOMPARE(GoodsCatalogue::widerFormat("0.00", 4), QString("0.0000"));
+        QCOMPARE(GoodsCatalogue::priceFormat(9), QString("0.00"));
     }
 
     void refusals_data()

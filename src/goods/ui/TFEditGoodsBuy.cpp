@@ -13,6 +13,7 @@
 #include "common/Prompt.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "goods/GoodsCatalogue.h"
 #include "goods/GoodsProviders.h"
 
 #include <QAction>
@@ -36,13 +37,6 @@ namespace {
 bool forbidden(const char *right)
 {
     return DataModule::instance().isForbidden(QLatin1String(right));
-}
-
-// "0.000" -> 3
-int decimalsOf(const QString &format)
-{
-    const int dot = int(format.indexOf(QLatin1Char('.')));
-    return dot < 0 ? 2 : std::clamp(int(format.size()) - dot - 1, 2, 6);
 }
 
 } // namespace
@@ -335,7 +329,7 @@ void TFEditGoodsBuy::showTotal()
 
 void TFEditGoodsBuy::applyPriceFormat()
 {
-    m_lines->setPriceDecimals(decimalsOf(m_header.priceFormat));
+    m_lines->setPriceDecimals(GoodsCatalogue::formatDecimals(m_header.priceFormat));
 }
 
 std::optional<PurchaseBills::Header> TFEditGoodsBuy::collectHeader()
@@ -505,7 +499,7 @@ bool TFEditGoodsBuy::putGoodsOn(int row, qint64 goodsId)
         return false;
     }
     m_lines->setLine(row, *line);
-    m_header.priceFormat = PurchaseBills::widerFormat(m_header.priceFormat, line->decimals);
+    m_header.priceFormat = GoodsCatalogue::widerFormat(m_header.priceFormat, line->decimals);
     applyPriceFormat();
     m_view->setCurrentIndex(m_lines->index(row, PurchaseLinesModel::Quantity));
     m_view->setFocus();

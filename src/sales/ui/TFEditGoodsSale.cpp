@@ -13,6 +13,7 @@
 #include "customers/CustomerRepository.h"
 #include "data/DataModule.h"
 #include "data/DbError.h"
+#include "goods/GoodsCatalogue.h"
 #include "goods/ui/GoodsChooser.h"
 #include "goods/ui/GoodsLineFinder.h"
 #include "goods/ui/PurchaseLineView.h"
@@ -49,18 +50,6 @@ QString notYet()
 bool forbidden(const char *right)
 {
     return DataModule::instance().isForbidden(QLatin1String(right));
-}
-
-// "0.000" -> 3
-int decimalsOf(const QString &format)
-{
-    const int dot = int(format.indexOf(QLatin1Char('.')));
-    return dot < 0 ? 2 : std::clamp(int(format.size()) - dot - 1, 2, 6);
-}
-
-QString wider(const QString &format, int decimals)
-{
-    return decimalsOf(format) >= decimals ? format : SaleBills::priceFormat(decimals);
 }
 
 QString quantityText(double q)
@@ -616,7 +605,7 @@ void TFEditGoodsSale::showFees()
 
 void TFEditGoodsSale::applyPriceFormat()
 {
-    m_lines->setPriceDecimals(decimalsOf(m_header.priceFormat));
+    m_lines->setPriceDecimals(GoodsCatalogue::formatDecimals(m_header.priceFormat));
 }
 
 std::optional<SaleBills::Header> TFEditGoodsSale::collectHeader()
@@ -810,7 +799,7 @@ bool TFEditGoodsSale::putGoodsOn(int row, qint64 goodsId)
         return false;
     }
     m_lines->setLine(row, *line);
-    m_header.priceFormat = wider(m_header.priceFormat, line->decimals);
+    m_header.priceFormat = GoodsCatalogue::widerFormat(m_header.priceFormat, line->decimals);
     applyPriceFormat();
     m_view->setCurrentIndex(m_lines->index(row, SaleLinesModel::Quantity));
     m_view->setFocus();
