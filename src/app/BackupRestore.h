@@ -15,7 +15,7 @@ namespace BackupRestore {
 struct Result {
     bool ok = false;
     bool cancelled = false;
-    QString message;    // the Chinese text to show: "恢复数据库完成。请重新运行软件。" or why it stopped
+    QString message; // the Chinese text to show: "恢复数据库完成。请重新运行软件。" or why it stopped
     QString safetyCopy; // the BackLast file made before anything changed
     bool dataRestored = false;
 };

@@ -28,8 +28,8 @@ struct Row {
 
 // The received-message window's conditions; empty texts and invalid dates do not filter.
 struct Filter {
-    QString content; // contains
-    QDate from, to;  // whole days, both included
+    QString content;       // contains
+    QDate from, to;        // whole days, both included
     QString customName;    // contains
     QString nodeName;      // exact
     QString customCompany; // contains
