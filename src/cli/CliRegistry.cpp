@@ -2,6 +2,7 @@
 namespace CliCommands {
 void registerCommonCommands();
 void registerTelephonyCommands();
+void registerPhonebookCommands();
 void registerSmsCommands();
 void registerMailCommands();
 void registerCardsCommands();
@@ -15,6 +16,7 @@ void registerAll()
 {
     registerCommonCommands();
     registerTelephonyCommands();
+    registerPhonebookCommands();
     registerSmsCommands();
     registerMailCommands();
     registerCardsCommands();

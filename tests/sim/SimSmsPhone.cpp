@@ -110,6 +110,8 @@ void SimSmsPhone::onBytes(const QByteArray &data)
 
 void SimSmsPhone::onCommand(const QByteArray &command)
 {
+    if (const auto answer = m_phonebook.answer(command, charset()))
+        return reply(answer->lines, answer->final);
     const QByteArray up = command.toUpper();
     if (up.startsWith("AT+CSMP=")) {
         const QByteArrayList f = command.mid(8).split(',');

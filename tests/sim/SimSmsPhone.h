@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimPhone.h"
+#include "SimPhonebook.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,7 @@ public:
     QList<Sent> sent() const { return m_sent; }
     int escapes() const { return m_escapes; }
     int cmgsCount() const { return m_cmgs; }
+    SimPhonebook &phonebooks() { return m_phonebook; }
 
     // Reads an SMS-SUBMIT PDU (with its centre block); ok false when it is malformed.
     static Sent decodeSubmit(const QByteArray &pdu, bool *ok);
@@ -67,4 +69,5 @@ private:
     QByteArray m_textNumber;
     int m_dcs = 0;
     QList<Sent> m_sent;
+    SimPhonebook m_phonebook;
 };

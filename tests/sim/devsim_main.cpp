@@ -3,7 +3,7 @@
 #include "SimCallerIdBox.h"
 #include "SimCardReader.h"
 #include "SimFskModem.h"
-#include "SimPhone.h"
+#include "SimSmsPhone.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,25 +12,47 @@
 
 #include <unistd.h>
 
+namespace {
+
+// "SM 3 13812345678 张三": the name may hold spaces; "SM 3" alone empties the position.
+void fillPhonebook(SimPhonebook &book, const QString &arg)
+{
+    const QStringList f = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QByteArray storage = f.value(0).toUpper().toLatin1();
+    bool ok = false;
+    const int index = f.value(1).toInt(&ok);
+    if ((storage != "SM" && storage != "ME") || !ok || index < 1) {
+        QTextStream(stderr) << "pb SM|ME INDEX NUMBER [NAME]\n";
+        return;
+    }
+    if (f.size() < 3)
+        book.storage(storage).remove(index);
+    else
+        book.set(storage, index, f[2], f.mid(3).join(QLatin1Char(' ')));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tangyue-devsim"));
     // Options are read before any device starts: --help must not leave pseudo-terminals behind.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Starts a simulated GSM phone, caller-ID box, FSK modem and card reader on pseudo-terminals "
-                       "and prints their device paths; put them into the communication settings.\n"
-                       "Commands on standard input: ring | clip NUMBER | sms PDU | prompt | box NUMBER | "
-                       "fsk NUMBER | card SERIALHEX | quit\n(prompt leaves the phone waiting at its \"> \" prompt, "
-                       "as a sender stopped in the middle of a message does)"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Starts a simulated GSM phone, caller-ID box, FSK modem and card reader on pseudo-terminals "
+        "and prints their device paths; put them into the communication settings.\n"
+        "Commands on standard input: ring | clip NUMBER | sms PDU | pb SM|ME INDEX NUMBER [NAME] | prompt | "
+        "box NUMBER | fsk NUMBER | card SERIALHEX | quit\n(pb fills a phonebook position; without a "
+        "name it empties it)\n(prompt leaves the phone waiting at its \"> \" prompt, "
+        "as a sender stopped in the middle of a message does)"));
     parser.addHelpOption();
     parser.process(app); // prints the help and exits for --help; refuses unknown options
     if (!parser.positionalArguments().isEmpty()) {
         QTextStream(stderr) << "tangyue-devsim takes no arguments; see --help\n";
         return 2;
     }
-    SimPhone phone;
+    SimSmsPhone phone;
     SimCallerIdBox box;
     SimFskModem modem;
     SimCardReader reader;
@@ -43,7 +65,8 @@ int main(int argc, char **argv)
         << "caller-id    " << box.devicePath() << '\n'
         << "fsk-modem    " << modem.devicePath() << '\n'
         << "card-reader  " << reader.devicePath() << '\n'
-        << "commands: ring | clip NUMBER | sms PDU | prompt | box NUMBER | fsk NUMBER | card SERIALHEX | quit\n";
+        << "commands: ring | clip NUMBER | sms PDU | pb SM|ME INDEX NUMBER [NAME] | prompt | box NUMBER | fsk NUMBER "
+           "| card SERIALHEX | quit\n";
     out.flush();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -66,6 +89,8 @@ int main(int argc, char **argv)
                 phone.clip(arg);
             else if (word == "sms")
                 phone.deliver(arg);
+            else if (word == "pb")
+                fillPhonebook(phone.phonebooks(), QString::fromUtf8(arg));
             else if (word == "prompt")
                 phone.leaveAtPrompt();
             else if (word == "box")

@@ -1,13 +1,17 @@
 #include "TelephonyWindows.h"
 
+#include "PhonebookDownloadDialog.h"
 #include "SmsLibraryWindows.h"
 #include "TFAutoGen.h"
 #include "TFComSetup.h"
+#include "TFDownPBDLG.h"
 #include "TFGroupSend.h"
 #include "TFLogQry.h"
+#include "TFManPB.h"
 #include "TFSendOneSms.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
+#include "TfrmEditPb.h"
 #include "app/ShellServices.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
@@ -46,6 +50,23 @@ void registerTelephonyWindows()
                                 args.value(QStringLiteral("kind")).toString(), parent);
     });
     registerSmsLibraryWindows();
+    registerPhonebookWindows();
+}
+
+void registerPhonebookWindows()
+{
+    // "手机号码簿(&P)" of the main menu: the main window links the phone, then this reads the phonebook.
+    ShellServices::instance().downloadPhoneBook = [](const QString &memory) {
+        return downloadPhonebook(QApplication::activeWindow(), memory);
+    };
+    WindowRegistry::add(QStringLiteral("TFDownPBDLG"),
+                        [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFDownPBDLG(parent); });
+    WindowRegistry::add(QStringLiteral("TFManPB"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFManPB(args, parent);
+    });
+    WindowRegistry::add(QStringLiteral("TfrmEditPb"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TfrmEditPb(args, parent);
+    });
 }
 
 bool testPhoneLink(QWidget *parent)
