@@ -128,8 +128,8 @@ std::optional<MobilePhonebook::Entry> PhonebookLink::parseEntry(const QString &t
     const qsizetype typeEnd = line.indexOf(',', p);
     if (typeEnd < 0)
         return std::nullopt;
-    line.mid(p, typeEnd - p).trimmed().toInt(&ok);
-    if (!ok)
+    const int type = line.mid(p, typeEnd - p).trimmed().toInt(&ok);
+    if (!ok || type < 0)
         return std::nullopt;
     p = typeEnd + 1;
     while (p < line.size() && line[p] == ' ')
@@ -241,12 +241,15 @@ PhonebookLink::Download PhonebookLink::fetch(AtChannel &phone, const PhoneHold &
                 found.insert(e->position, *e);
         return found;
     };
+    bool ranges = true; // until a phone that refused a range shows entries in it
     for (int from = first; from <= last && !done; from += kBatch) {
         const int to = qMin(last, from + kBatch - 1);
-        r = phone.execute("AT+CPBR=" + QByteArray::number(from) + ',' + QByteArray::number(to), kBatchMs, &hold);
-        if (lineLost(r))
-            return fail(r, {});
-        if (r.ok()) {
+        if (ranges) {
+            r = phone.execute("AT+CPBR=" + QByteArray::number(from) + ',' + QByteArray::number(to), kBatchMs, &hold);
+            if (lineLost(r))
+                return fail(r, {});
+        }
+        if (ranges && r.ok()) {
             const QMap<int, MobilePhonebook::Entry> found = entriesOf(r, from, to);
             for (int i = from; i <= to && !done; ++i)
                 consider(found.contains(i) ? std::optional(found.value(i)) : std::nullopt);
@@ -259,6 +262,8 @@ PhonebookLink::Download PhonebookLink::fetch(AtChannel &phone, const PhoneHold &
                 QMap<int, MobilePhonebook::Entry> found;
                 if (r.ok())
                     found = entriesOf(r, i, i);
+                if (!found.isEmpty())
+                    ranges = false;
                 consider(found.contains(i) ? std::optional(found.value(i)) : std::nullopt);
             }
         }

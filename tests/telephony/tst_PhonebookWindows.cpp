@@ -10,6 +10,7 @@
 #include "customers/ui/TFEditPerson.h"
 #include "data/Sql.h"
 #include "shell/ui/TFMainFrm.h"
+#include "telephony/AtChannel.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/MobilePhonebook.h"
 #include "telephony/ui/TFDownPBDLG.h"
@@ -116,10 +117,10 @@ void tst_PhonebookWindows::fill(const QList<Entry> &entries)
 void tst_PhonebookWindows::select(TFManPB &w, const QList<int> &rows)
 {
     QItemSelectionModel *sel = w.grid()->view()->selectionModel();
+    sel->setCurrentIndex(w.model()->index(rows.value(0), 0), QItemSelectionModel::NoUpdate);
     sel->clearSelection();
     for (int row : rows)
         sel->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w.grid()->view()->setCurrentIndex(w.model()->index(rows.value(0), 0));
 }
 
 void tst_PhonebookWindows::storageDialogAndGarbledNamesSwitch()
