@@ -18,6 +18,7 @@
 #include "telephony/ui/TelephonyWindows.h"
 #include "telephony/ui/TfrmEditPb.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -156,8 +157,10 @@ void tst_PhonebookWindows::mainWindowDownloadsAndOpensTheList()
     });
     TFMainFrm main;
     main.setUserName(QStringLiteral("张三"));
+    QAction *command = main.findChild<QAction *>(QStringLiteral("file.phoneBook"));
+    QVERIFY(command && command->isEnabled());
     onDialog<TFDownPBDLG>([](TFDownPBDLG &d) { d.BB_okClick(); });
-    main.runCommand(QStringLiteral("file.phoneBook"));
+    command->trigger();
     QVERIFY2(m_home->prompt().texts().isEmpty(), qPrintable(m_home->prompt().texts().join('\n')));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].first, QStringLiteral("TFManPB"));
@@ -168,12 +171,12 @@ void tst_PhonebookWindows::mainWindowDownloadsAndOpensTheList()
 
     // Cancelling the storage dialog ends the command.
     onDialog<TFDownPBDLG>([](TFDownPBDLG &d) { d.reject(); });
-    main.runCommand(QStringLiteral("file.phoneBook"));
+    command->trigger();
     QCOMPARE(opened.size(), 1);
 
     PhoneHold sender = DeviceHub::instance().phone()->tryHold(QStringLiteral("发送短信"));
     onDialog<TFDownPBDLG>([](TFDownPBDLG &d) { d.BB_okClick(); });
-    main.runCommand(QStringLiteral("file.phoneBook"));
+    command->trigger();
     QCOMPARE(opened.size(), 1);
     QVERIFY(m_home->prompt().texts().contains(DeviceHub::instance().phone()->busyMessage()));
     QCOMPARE(MobilePhonebook::entries().size(), 2);
@@ -296,18 +299,30 @@ void tst_PhonebookWindows::smsAndCopyToCustomers()
     QCOMPARE(opened[0].second.value(QStringLiteral("mobileNo")).toString(), QStringLiteral("13800000001;13000000002"));
 
     select(w, {1});
+    const qint64 node = CategoryTree::ensureFirst();
     bool checked = false;
     onDialog<TFEditPerson>([&](TFEditPerson &e) {
+        // The closing question must not save a half-checked record.
+        m_home->prompt().setDefaultAnswer(Prompt::No);
         QCOMPARE(e.windowTitle(), QStringLiteral("编辑人员信息"));
         QCOMPARE(e.text(QStringLiteral("mobileNo")), QStringLiteral("13000000002"));
         QVERIFY(qobject_cast<QLineEdit *>(e.box(QStringLiteral("mobileNo")))->isReadOnly());
         QCOMPARE(e.text(QStringLiteral("CustomName")), QStringLiteral("李四"));
         QCOMPARE(e.text(QStringLiteral("MobileType")), QStringLiteral("联通"));
         QCOMPARE(e.categoryBox()->currentText(), QStringLiteral("请选择目录"));
+        e.categoryBox()->setCurrentIndex(e.categoryBox()->findData(node));
+        m_home->prompt().setDefaultAnswer(Prompt::Yes);
+        e.BB_saveCloseClick();
+        m_home->prompt().setDefaultAnswer(Prompt::No);
         checked = true;
     });
     w.button("BB_copy")->click();
+    m_home->prompt().setDefaultAnswer(Prompt::Yes);
     QVERIFY(checked);
+    QCOMPARE(Sql::scalar(QStringLiteral("SELECT CustomName FROM S_CustomInfo WHERE mobileNo = ? AND nodeId = ?"),
+                         {QStringLiteral("13000000002"), node})
+                 .toString(),
+             QStringLiteral("李四"));
 }
 
 void tst_PhonebookWindows::saveAllTwiceReportsRepeats()
