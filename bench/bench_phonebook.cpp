@@ -3,6 +3,7 @@
 #include "SimSmsPhone.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "telephony/AtChannel.h"
 #include "telephony/DeviceHub.h"
 #include "telephony/PhonebookLink.h"
 
