@@ -92,7 +92,7 @@ private slots:
         auto *banner = main.findChild<QLabel *>("AALTitle");
         QVERIFY(banner);
         QCOMPARE(banner->text(), QString("旧名称"));
-        for (const QString name : {QString("新名称"), QString()}) {
+        for (const QString &name : {QString("新名称"), QString()}) {
             onDialog<TFEditComapny>([&](TFEditComapny &d) {
                 QVERIFY(!d.edit("CompanyName")->text().isEmpty());
                 d.edit("CompanyName")->setText(name);
