@@ -166,9 +166,7 @@ private slots:
     void newCustomerInheritsTheCompany()
     {
         registerCustomersWindows();
-        const qint64 node = CategoryTree::ensureFirst();
-        CategoryTree::setDefaultNode(node);
-        category("另一个目录");
+        QCOMPARE(Sql::count("SELECT COUNT(*) FROM S_ClassType"), qint64(0));
 
         TFCompanyUser w;
         QAbstractItemModelTester tester(w.companies(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -186,7 +184,12 @@ private slots:
             e.BB_saveCloseClick();
         });
         w.findChild<QPushButton *>("BB_append")->click();
+        QVERIFY2(!m_home->prompt().shown("请选择目录！"), qPrintable(m_home->prompt().texts().join('|')));
         QCOMPARE(w.totalLabel()->text(), QString("公司总数：1"));
+        const qint64 node = w.currentGroup().nodeId;
+        QCOMPARE(CategoryTree().name(node), CategoryTree::firstCategoryName());
+        // New customers elsewhere go to another category now; this company's stay in theirs.
+        CategoryTree::setDefaultNode(category("另一个目录"));
         QCOMPARE(w.currentGroup().company, QString("东方'公司"));
         QCOMPARE(w.customers()->rowCount(), 1);
 

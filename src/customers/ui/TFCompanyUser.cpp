@@ -6,6 +6,7 @@
 #include "app/ui/NamedButton.h"
 #include "app/ui/WindowRegistry.h"
 #include "common/Prompt.h"
+#include "customers/CategoryTree.h"
 #include "customers/CustomerListQuery.h"
 #include "customers/MyFields.h"
 #include "data/DataModule.h"
@@ -157,7 +158,20 @@ void TFCompanyUser::BB_appendClick()
     const CustomerCompanies::Group g = currentGroup();
     QVariantMap args{{QStringLiteral("title"), QStringLiteral("新增客户资料")}};
     QList<QPair<QString, QString>> inherited;
-    if (g.nodeId != 0) {
+    if (g.nodeId == 0) {
+        // No company yet: the default category, or the only one there is (a new database gets its first here).
+        try {
+            const CategoryTree tree;
+            qint64 node = CategoryTree::defaultNode();
+            if (!tree.contains(node))
+                node = tree.nodes().size() == 1 ? tree.nodes().first().id : 0;
+            if (node)
+                args.insert(QStringLiteral("nodeId"), node);
+        } catch (const DbError &e) {
+            Prompt::error(QStringLiteral("查询出错。\r\n") + e.message());
+            return;
+        }
+    } else {
         args.insert(QStringLiteral("nodeId"), g.nodeId);
         args.insert(QStringLiteral("nodeName"), g.nodeName);
         int row = m_memberGrid->currentRow();
