@@ -18,6 +18,7 @@ PKGS=(
   python3 python3-aiosmtpd python3-gammu openssl
   python3-openpyxl python3-xlsxwriter python3-xlwt # independent writers of the workbook fixtures
   icu-devtools # uconv: an independent pinyin reading of goods names
+  python3-lxml # reads the GB2312 settings xml back (expat refuses multi-byte encodings)
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "CompanyInfo.h"
 
 #include "data/Sql.h"
+#include "data/Transaction.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ CompanyInfo CompanyInfo::load()
 
 void CompanyInfo::save() const
 {
+    // The first write of a database without the row adds it: both or neither.
+    Transaction tx;
     ensureRow();
     Sql::run(QStringLiteral("UPDATE s_CompanyName SET CompanyName = ?, CompanyTel = ?, CompanyFax = ?, "
                             "CompanyAddress = ?, StrDef1 = ?, CompanyRemark = ?"),
              {name, tel, fax, address, email, remark});
+    tx.commit();
 }
 
 QString CompanyInfo::backupAddress()

@@ -37,6 +37,14 @@ bool isUnbrokenRun(const QList<bool> &shown)
     return true;
 }
 
+bool isUnbrokenRun(const QList<Field> &fields)
+{
+    QList<bool> shown;
+    for (const Field &f : fields)
+        shown << f.shown;
+    return isUnbrokenRun(shown);
+}
+
 void save(const QList<Field> &fields)
 {
     Transaction tx;

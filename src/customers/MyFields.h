@@ -16,6 +16,7 @@ struct Field {
 QList<Field> all();
 // The shown fields must form an unbroken run from the first one (no hidden field above a shown one).
 bool isUnbrokenRun(const QList<bool> &shownInOrder);
+bool isUnbrokenRun(const QList<Field> &fieldsInOrder);
 // Writes the captions and visibility of the given fields in one transaction. Throws DbError.
 void save(const QList<Field> &fields);
 

@@ -1,9 +1,9 @@
 #include "OnDialog.h"
-#include "customers/ui/MyFieldSetupDialog.h"
 #include "customers/ui/TFEditHis.h"
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFEditSNotice.h"
 #include "customers/ui/TFEditSRemark.h"
+#include "customers/ui/TFMyDefSetup.h"
 
 #include "TestHome.h"
 #include "app/Session.h"
@@ -247,7 +247,7 @@ private slots:
         QFETCH(QList<bool>, shown);
         QFETCH(bool, saved);
         TFEditPerson w({{"customId", m_customer}});
-        onDialog<MyFieldSetupDialog>([&](MyFieldSetupDialog &d) {
+        onDialog<TFMyDefSetup>([&](TFMyDefSetup &d) {
             QCOMPARE(d.table()->rowCount(), 9);
             d.table()->item(0, 1)->setText("会员等级");
             for (int r = 0; r < 9; ++r)

@@ -2,19 +2,23 @@
 #include "customers/ui/TFEditPerson.h"
 #include "customers/ui/TFManContact.h"
 #include "customers/ui/TFManPerson.h"
+#include "customers/ui/TFShowHideCol.h"
 
+#include "OnDialog.h"
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/GridExport.h"
 #include "app/ui/WindowRegistry.h"
 #include "customers/CategoryTree.h"
 #include "customers/CustomerRepository.h"
+#include "data/DataModule.h"
 #include "data/PagedQueryModel.h"
 #include "data/Sql.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -314,6 +318,45 @@ private slots:
         w.tree()->addChild();
         QCOMPARE(w.tree()->topLevelItemCount(), 3);
         QCOMPARE(w.tree()->tree().children(0).size(), 3);
+    }
+
+    // "显示/隐藏列(&H)" on the list opens the chooser on its grid, also with no customer shown; a user who may
+    // not see phone numbers gets neither the command nor the chooser.
+    void columnChooser_data()
+    {
+        QTest::addColumn<bool>("forbidden");
+        QTest::newRow("allowed") << false;
+        QTest::newRow("L14") << true;
+    }
+    void columnChooser()
+    {
+        QFETCH(bool, forbidden);
+        DataModule::instance().setRights({{"L14", forbidden}});
+        TFManPerson w;
+        QAction *columns = nullptr;
+        for (QAction *a : w.findChildren<QAction *>())
+            if (a->text() == "显示/隐藏列(&H)")
+                columns = a;
+        QVERIFY(columns);
+        QCOMPARE(columns->isEnabled(), !forbidden);
+        const int city = w.model()->columnOf("CustomCity");
+        bool opened = false;
+        if (!forbidden)
+            onDialog<TFShowHideCol>([&](TFShowHideCol &d) {
+                opened = true;
+                for (int r = 0; r < d.list()->count(); ++r)
+                    if (d.list()->item(r)->text() == w.model()->headerData(city, Qt::Horizontal).toString())
+                        d.list()->item(r)->setCheckState(Qt::Unchecked);
+                d.BB_okClick();
+            });
+        columns->trigger();
+        QCOMPARE(opened, !forbidden);
+        QCOMPARE(w.grid()->view()->isColumnHidden(city), !forbidden);
+        // Checked where it runs: refused at once for L14; cancelled otherwise.
+        if (!forbidden)
+            onDialog<TFShowHideCol>([](TFShowHideCol &) {});
+        QVERIFY(!TFShowHideCol::chooseFor(w.grid(), &w));
+        DataModule::instance().setRights({});
     }
 
     void acceleratorsUniqueAndTreeReadable()

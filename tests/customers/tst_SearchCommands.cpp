@@ -1,7 +1,9 @@
+#include "OnDialog.h"
 #include "customers/ui/CategoryTreeWidget.h"
 #include "customers/ui/TFDefaultCol.h"
 #include "customers/ui/TFSaveAsNode.h"
 #include "customers/ui/TFSearchPerson.h"
+#include "customers/ui/TFShowHideCol.h"
 
 #include "TestHome.h"
 #include "app/ui/DataGrid.h"
@@ -13,8 +15,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,22 +169,22 @@ private slots:
         QVERIFY(!again.grid()->view()->isColumnHidden(again.model()->columnOf("mobileNo")));
     }
 
+    // The chooser lists the grid's titles in the order shown; unticking one hides that column of the grid.
     void columnChooserIsTheGrids()
     {
         TFSearchPerson w;
         w.show();
         const int mobile = w.model()->columnOf("mobileNo");
         const QString title = w.model()->headerData(mobile, Qt::Horizontal).toString();
+        w.grid()->view()->horizontalHeader()->moveSection(w.grid()->view()->horizontalHeader()->visualIndex(mobile), 0);
         bool toggled = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            for (QAction *a : menu->actions())
-                if (a->text() == title) {
-                    a->setChecked(false);
-                    toggled = true;
-                }
-            menu->close();
+        onDialog<TFShowHideCol>([&](TFShowHideCol &d) {
+            QCOMPARE(d.list()->count(), w.model()->columnCount());
+            QCOMPARE(d.list()->item(0)->text(), title);
+            QCOMPARE(d.list()->item(0)->checkState(), Qt::Checked);
+            d.list()->item(0)->setCheckState(Qt::Unchecked);
+            toggled = true;
+            d.BB_okClick();
         });
         QAction *columns = menuAction(w, "显示/隐藏列(&H)");
         QVERIFY(columns && columns->isEnabled());
@@ -188,6 +192,16 @@ private slots:
         QVERIFY(toggled);
         QVERIFY(w.grid()->view()->isColumnHidden(mobile));
         QVERIFY(w.grid()->layoutChanged());
+
+        // Nothing ticked would leave no header to bring columns back with: refused, the grid unchanged.
+        onDialog<TFShowHideCol>([&](TFShowHideCol &d) {
+            d.findChild<QPushButton *>("BB_none")->click();
+            d.BB_okClick();
+            QVERIFY(d.isVisible());
+        });
+        columns->trigger();
+        QVERIFY(m_home->prompt().shown("请至少选择一列。"));
+        QVERIFY(!w.grid()->view()->isColumnHidden(w.model()->columnOf("CustomName")));
     }
 
     void chooserClosedToHiddenNumbers()

@@ -2,6 +2,7 @@
 
 #include "app/ui/TFChangePass.h"
 #include "app/ui/TFCnCal.h"
+#include "app/ui/TFEditComapny.h"
 #include "app/ui/TFEditUserRight.h"
 #include "app/ui/TFManUserRight.h"
 #include "app/ui/TFabout.h"
@@ -18,6 +19,8 @@ void registerAppWindows()
     });
     WindowRegistry::add(QStringLiteral("TFCnCal"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFCnCal(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFEditComapny"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFEditComapny(parent); });
     WindowRegistry::add(QStringLiteral("TFabout"),
                         [](QWidget *parent, const QVariantMap &) { return new TFabout(parent); });
 }

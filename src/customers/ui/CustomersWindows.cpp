@@ -1,7 +1,9 @@
 #include "CustomersWindows.h"
 
 #include "TFBatchBirth.h"
+#include "TFCompanyUser.h"
 #include "TFCustomHistory.h"
+#include "TFDefaultArea.h"
 #include "TFEditHis.h"
 #include "TFEditPerson.h"
 #include "TFEditSNotice.h"
@@ -10,7 +12,9 @@
 #include "TFManContact.h"
 #include "TFManPerson.h"
 #include "TFManType.h"
+#include "TFMyDefSetup.h"
 #include "TFSaveAsNode.h"
+#include "TFSearchCompany.h"
 #include "TFSearchHistory.h"
 #include "TFselectNode.h"
 
@@ -49,4 +53,12 @@ void registerCustomersWindows()
     });
     WindowRegistry::add(QStringLiteral("TFSearchHistory"),
                         [](QWidget *parent, const QVariantMap &args) { return new TFSearchHistory(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFMyDefSetup"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFMyDefSetup(parent); });
+    WindowRegistry::add(QStringLiteral("TFDefaultArea"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFDefaultArea(parent); });
+    WindowRegistry::add(QStringLiteral("TFSearchCompany"),
+                        [](QWidget *parent, const QVariantMap &args) { return new TFSearchCompany(args, parent); });
+    WindowRegistry::add(QStringLiteral("TFCompanyUser"),
+                        [](QWidget *parent, const QVariantMap &) { return new TFCompanyUser(parent); });
 }

@@ -3,8 +3,8 @@
 #include "TFEditPerson.h"
 
 #include "CustomerFieldBoxes.h"
-#include "MyFieldSetupDialog.h"
 #include "TFManType.h"
+#include "TFMyDefSetup.h"
 
 #include "app/ui/WindowRegistry.h"
 #include "common/AppHome.h"
@@ -326,7 +326,7 @@ void TFEditPerson::BB_fieldSetupClick()
     if (WindowRegistry::has(QStringLiteral("TFMyDefSetup"))) {
         result = WindowRegistry::open(QStringLiteral("TFMyDefSetup"), {}, this);
     } else {
-        MyFieldSetupDialog dialog(this);
+        TFMyDefSetup dialog(this);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted)

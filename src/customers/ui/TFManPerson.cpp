@@ -5,6 +5,7 @@
 #include "CustomerMove.h"
 #include "TFEditPerson.h"
 #include "TFManContact.h"
+#include "TFShowHideCol.h"
 
 #include "app/ComSettings.h"
 #include "app/ui/DataGrid.h"
@@ -65,6 +66,9 @@ TFManPerson::TFManPerson(QWidget *parent)
     for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it)
         if (it.key() != QLatin1String("BB_manage") && it.key() != QLatin1String("BB_export"))
             m_menu->addAction(it.value()->text(), it.value(), &QPushButton::click);
+    m_menu->addSeparator();
+    m_columnsAction =
+        m_menu->addAction(QStringLiteral("显示/隐藏列(&H)"), this, [this] { TFShowHideCol::chooseFor(m_grid, this); });
 
     auto *status = new QHBoxLayout;
     status->addWidget(new QLabel(QStringLiteral("人数"), this));
@@ -139,7 +143,7 @@ TFManPerson::TFManPerson(QWidget *parent)
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const bool rows = m_model->rowCount() > 0;
         for (QAction *a : m_menu->actions())
-            if (a->text() != m_buttons.value(QStringLiteral("BB_append"))->text())
+            if (a != m_columnsAction && a->text() != m_buttons.value(QStringLiteral("BB_append"))->text())
                 a->setEnabled(rows);
         m_menu->exec(m_grid->view()->viewport()->mapToGlobal(pos));
     });
@@ -163,6 +167,7 @@ TFManPerson::TFManPerson(QWidget *parent)
         m_grid->setColumnHidden(m_model->columnOf(QStringLiteral("ContactTel")), true);
         m_grid->setColumnHidden(m_model->columnOf(QStringLiteral("mobileNo")), true);
         m_grid->setColumnChooserEnabled(false);
+        m_columnsAction->setEnabled(false);
     }
     m_buttons.value(QStringLiteral("BB_sms"))->setEnabled(WindowRegistry::has(QStringLiteral("TFSendOneSms")));
     m_buttons.value(QStringLiteral("BB_repeat"))->setEnabled(WindowRegistry::has(QStringLiteral("TFViewRepeat")));

@@ -9,6 +9,7 @@ class CategoryTreeWidget;
 class CustomerRowRules;
 class DataGrid;
 class PagedQueryModel;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -79,6 +80,7 @@ private:
     QLabel *m_green = nullptr;
     QLineEdit *m_days;
     QMenu *m_menu;
+    QAction *m_columnsAction = nullptr; // "显示/隐藏列(&H)": not tied to a current row
     QHash<QString, QPushButton *> m_buttons;
     std::shared_ptr<CustomerRowRules> m_rules;
     RowRuleCounter *m_counter = nullptr;

@@ -3,6 +3,7 @@
 
 #include "CustomerMove.h"
 #include "TFDefaultCol.h"
+#include "TFShowHideCol.h"
 
 #include "GroupSmsStaging.h"
 #include "app/ComSettings.h"
@@ -533,9 +534,7 @@ void TFSearchPerson::BB_moveClick()
 
 void TFSearchPerson::BB_columnsClick()
 {
-    // The grid's own chooser on its column titles.
-    QHeaderView *header = m_grid->view()->horizontalHeader();
-    emit header->customContextMenuRequested(QPoint(qMin(header->width() / 2, 40), header->height() / 2));
+    TFShowHideCol::chooseFor(m_grid, this);
 }
 
 void TFSearchPerson::BB_defaultSortClick()

@@ -205,7 +205,7 @@ void TFMainFrm::buildUi()
     tf.setPointSizeF(tf.pointSizeF() * 1.6);
     tf.setBold(true);
     title->setFont(tf);
-    title->onDoubleClick = [this] { openWindow(QStringLiteral("TFEditComapny")); };
+    title->onDoubleClick = [this] { editCompany(); };
     m_title = title;
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(20, 8, 20, 8);
@@ -549,6 +549,13 @@ void TFMainFrm::openCounterWindow(const QString &key, int kind)
         if (key == QLatin1String(w.key))
             openWindow(QLatin1String(w.window),
                        {{QStringLiteral("from"), p.from}, {QStringLiteral("to"), p.to}, {QStringLiteral("run"), true}});
+}
+
+// The label shows the saved name as it is, also an empty one: the shop cleared it on purpose.
+void TFMainFrm::editCompany()
+{
+    if (openWindow(QStringLiteral("TFEditComapny")) == QDialog::Accepted)
+        m_title->setText(DataModule::instance().getTitleName());
 }
 
 int TFMainFrm::openWindow(const QString &name, const QVariantMap &args)

@@ -116,6 +116,7 @@ private:
     void windowHidden(const QString &objectName);
     bool hotKeysActive() const;
     void searchCustomers();
+    void editCompany(); // the company profile, then the banner shows the saved name
     void downloadSms();
     void phoneBook();
     void newSingleEmail();

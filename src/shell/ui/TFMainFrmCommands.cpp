@@ -458,11 +458,7 @@ void TFMainFrm::buildCommands()
          QStringLiteral("公司名称设置"),
          QString(),
          QStringLiteral("TFEditComapny"),
-         [this] {
-             if (openWindow(QStringLiteral("TFEditComapny")) == QDialog::Accepted &&
-                 !DataModule::instance().getTitleName().isEmpty())
-                 m_title->setText(DataModule::instance().getTitleName());
-         },
+         [this] { editCompany(); },
          {},
          {}},
         // The sales defaults: modes, new bills paid or not, the salespersons.

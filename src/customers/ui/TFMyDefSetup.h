@@ -5,11 +5,11 @@
 class QTableWidget;
 
 // Captions and visibility of the user-defined customer fields (S_MyField); Accepted after a save.
-class MyFieldSetupDialog : public QDialog
+class TFMyDefSetup : public QDialog
 {
     Q_OBJECT
 public:
-    explicit MyFieldSetupDialog(QWidget *parent = nullptr);
+    explicit TFMyDefSetup(QWidget *parent = nullptr);
     QTableWidget *table() const { return m_table; }
 
 public slots:

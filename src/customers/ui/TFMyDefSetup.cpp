@@ -1,4 +1,4 @@
-#include "MyFieldSetupDialog.h"
+#include "TFMyDefSetup.h"
 
 #include "common/Prompt.h"
 #include "customers/MyFields.h"
@@ -10,11 +10,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-MyFieldSetupDialog::MyFieldSetupDialog(QWidget *parent)
+TFMyDefSetup::TFMyDefSetup(QWidget *parent)
     : QDialog(parent)
     , m_table(new QTableWidget(this))
 {
-    setObjectName(QStringLiteral("MyFieldSetupDialog"));
+    setObjectName(QStringLiteral("TFMyDefSetup"));
     setWindowTitle(QStringLiteral("自定义字段设置"));
     m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({QStringLiteral("默认字段名（不可修改）"),
@@ -41,24 +41,22 @@ MyFieldSetupDialog::MyFieldSetupDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(box);
-    connect(save, &QPushButton::clicked, this, &MyFieldSetupDialog::BB_saveClick);
+    connect(save, &QPushButton::clicked, this, &TFMyDefSetup::BB_saveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(520, 360);
 }
 
-bool MyFieldSetupDialog::BB_saveClick()
+bool TFMyDefSetup::BB_saveClick()
 {
     QList<MyFields::Field> fields;
-    QList<bool> shown;
     for (int r = 0; r < m_table->rowCount(); ++r) {
         MyFields::Field f;
         f.column = m_table->item(r, 0)->text();
         f.caption = m_table->item(r, 1)->text().left(100);
         f.shown = m_table->item(r, 2)->checkState() == Qt::Checked;
-        shown << f.shown;
         fields << f;
     }
-    if (!MyFields::isUnbrokenRun(shown)) {
+    if (!MyFields::isUnbrokenRun(fields)) {
         Prompt::warning(QStringLiteral("请自上而下连续选择是否显示。\n\r\n\r保存出错。"));
         return false;
     }
