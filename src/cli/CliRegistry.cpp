@@ -10,6 +10,7 @@ void registerCallsCommands();
 void registerPlannerCommands();
 void registerGoodsCommands();
 void registerSalesCommands();
+void registerBackupCommands();
 
 void registerAll()
 {
@@ -23,5 +24,6 @@ void registerAll()
     registerPlannerCommands();
     registerGoodsCommands();
     registerSalesCommands();
+    registerBackupCommands();
 }
 } // namespace CliCommands
