@@ -10,6 +10,7 @@ void registerCallsCommands();
 void registerPlannerCommands();
 void registerGoodsCommands();
 void registerSalesCommands();
+void registerBackupCommands();
 void registerBackupMailCommands();
 
 void registerAll()
@@ -24,6 +25,7 @@ void registerAll()
     registerPlannerCommands();
     registerGoodsCommands();
     registerSalesCommands();
+    registerBackupCommands();
     registerBackupMailCommands();
 }
 } // namespace CliCommands
