@@ -56,7 +56,7 @@ int backupMail(CliCommands::Context &ctx)
         const QString zip = MailBackup::archivePath(user, now.date());
         const BackupArchive::Result r = MailBackup::makeArchive(zip);
         if (!r.ok) {
-            ctx.err << "压缩失败！" << r.error << Qt::endl;
+            ctx.err << (r.error.isEmpty() ? QStringLiteral("压缩失败！") : r.error) << ' ' << r.detail << Qt::endl;
             return 1;
         }
         const MailBackup::Queued q = MailBackup::enqueue(zip, a.recipient, now.date());

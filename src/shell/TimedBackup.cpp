@@ -83,8 +83,8 @@ void TimedBackup::zipAndSend(const QString &zip, bool queueMail, const QString &
     connect(worker, &QThread::finished, this, [this, worker, result, zip, queueMail, recipient] {
         worker->deleteLater();
         if (!result->ok) {
-            Prompt::warning(result->error.isEmpty() ? QStringLiteral("压缩失败！")
-                                                    : QStringLiteral("压缩失败！\r\n") + result->error);
+            const QString text = result->error.isEmpty() ? QStringLiteral("压缩失败！") : result->error;
+            Prompt::warning(result->detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result->detail);
             finish(false, result->error);
             return;
         }

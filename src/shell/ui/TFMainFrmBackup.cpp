@@ -31,9 +31,10 @@
 namespace {
 const QString kSameAddress = QStringLiteral("发信人和收信人地址相同，可能无法成功发送。\n\r\n\r继续吗？");
 
-QString zipFailed(const QString &error)
+QString zipFailed(const BackupArchive::Result &r)
 {
-    return error.isEmpty() ? QStringLiteral("压缩失败！") : QStringLiteral("压缩失败！\r\n") + error;
+    const QString text = r.error.isEmpty() ? QStringLiteral("压缩失败！") : r.error;
+    return r.detail.isEmpty() ? text : text + QStringLiteral("\r\n") + r.detail;
 }
 
 // What the lock hides: the program's own windows, not its menus and tips.
@@ -83,7 +84,7 @@ bool TFMainFrm::backupToDisk()
     if (r.cancelled)
         return false;
     if (!r.ok) {
-        Prompt::warning(zipFailed(r.error));
+        Prompt::warning(zipFailed(r));
         return false;
     }
     Prompt::info(QStringLiteral("备份数据库完成。\r\n\r\n建议定期刻录成光盘、保存到邮箱等。"));
@@ -122,7 +123,7 @@ bool TFMainFrm::backupToMail()
     if (r.cancelled)
         return false;
     if (!r.ok) {
-        Prompt::warning(zipFailed(r.error));
+        Prompt::warning(zipFailed(r));
         return false;
     }
     MailBackup::Queued q;
