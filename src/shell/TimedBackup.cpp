@@ -21,7 +21,14 @@ TimedBackup::TimedBackup(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &TimedBackup::tick);
 }
 
-TimedBackup::~TimedBackup() = default;
+TimedBackup::~TimedBackup()
+{
+    // The zip is finished rather than left half-written in TEMP.
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+}
 
 void TimedBackup::reload()
 {
@@ -80,8 +87,11 @@ void TimedBackup::zipAndSend(const QString &zip, bool queueMail, const QString &
 {
     auto result = std::make_shared<BackupArchive::Result>();
     QThread *worker = QThread::create([zip, result] { *result = MailBackup::makeArchive(zip); });
+    m_worker = worker;
     connect(worker, &QThread::finished, this, [this, worker, result, zip, queueMail, recipient] {
-        worker->deleteLater();
+        worker->wait();
+        delete worker;
+        m_worker = nullptr;
         if (!result->ok) {
             const QString text = result->error.isEmpty() ? QStringLiteral("压缩失败！") : result->error;
             Prompt::warning(result->detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result->detail);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 
+class QThread;
 class TEmailTrd;
 
 // The timed backup by e-mail (tmrAutoBackup). Every ten minutes the schedule of "Autoback.ini" is asked
@@ -56,6 +57,7 @@ private:
     bool m_restarted = false; // the queue was started again for a run that began before the mail was queued
     bool m_tried = false;     // the current run finished the mail one way or the other
     QPointer<TEmailTrd> m_run;
+    QThread *m_worker = nullptr; // the zip being written
     MailBackup::Queued m_pending;
     QString m_pendingZip;
 };
