@@ -130,9 +130,17 @@ void TimedBackup::startRun()
         finish(false, QStringLiteral("邮件队列未能开始发送。"));
         return;
     }
+    // A run's last words may arrive after this try has moved on (they are queued): only the current run counts.
+    const quint64 serial = ++m_runSerial;
     connect(run, &TEmailTrd::mailFinished, this,
-            [this](int, const QString &recipients, bool ok, const QString &) { mailFinished(recipients, ok); });
-    connect(run, &TEmailTrd::runFinished, this, &TimedBackup::runFinished);
+            [this, serial](int, const QString &recipients, bool ok, const QString &) {
+                if (serial == m_runSerial)
+                    mailFinished(recipients, ok);
+            });
+    connect(run, &TEmailTrd::runFinished, this, [this, serial] {
+        if (serial == m_runSerial)
+            runFinished();
+    });
 }
 
 void TimedBackup::mailFinished(const QString &recipients, bool delivered)
@@ -181,6 +189,7 @@ void TimedBackup::runFinished()
 void TimedBackup::finish(bool ok, const QString &why)
 {
     m_busy = false;
+    ++m_runSerial;
     reload();
     if (ok)
         emit delivered();

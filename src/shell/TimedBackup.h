@@ -57,6 +57,7 @@ private:
     bool m_restarted = false; // the queue was started again for a run that began before the mail was queued
     bool m_tried = false;     // the current run finished the mail one way or the other
     QPointer<TEmailTrd> m_run;
+    quint64 m_runSerial = 0;
     QThread *m_worker = nullptr; // the zip being written
     MailBackup::Queued m_pending;
     QString m_pendingZip;

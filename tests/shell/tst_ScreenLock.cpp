@@ -136,9 +136,11 @@ void tst_ScreenLock::idleLockHidesEverythingUntilALogIn()
         QTest::keyClick(typed, Qt::Key_F2);
         QTest::keyClick(&w, Qt::Key_F3);
         w.hotKeyF2();
-        w.openByCardNo(QStringLiteral("123456")); // what a completed scan would do is refused before
-        m_opened.removeAll(QStringLiteral("TFSearchPerson"));
-        QVERIFY2(!m_opened.contains(QStringLiteral("TFEditPerson")), qPrintable(m_opened.join(',')));
+        QTest::keyClicks(&w, QStringLiteral("88001234"));
+        QTest::keyClick(&w, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(); // the scan is completed through a queued call
+        QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.join(',')));
+        QVERIFY(m_home->prompt().boxes().isEmpty());
 
         // A wrong password and a cancel keep the lock; the log-in window comes back each time.
         int shown = 0;

@@ -99,7 +99,7 @@ void tst_TimedBackup::lastTimeOnlyWhenDelivered()
     MailAccountStore::save(account);
     clock.setNow(at(15, 8, 10));
     timed.tick();
-    QVERIFY(delivered.wait(60000));
+    QVERIFY2(delivered.wait(60000), qPrintable(failed.size() > 1 ? failed.last().first().toString() : QString()));
     QCOMPARE(lastTime(), at(15, 8, 10));
     QCOMPARE(MailQueue::waitingCount(), 0);
     QCOMPARE(server.messageCount(), 1);

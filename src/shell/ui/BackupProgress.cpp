@@ -26,7 +26,7 @@ void run(QWidget *parent, const QString &label, const std::function<void(const B
     QProgressDialog *target = &dialog; // outlives the worker: the loop below waits for it
     QThread *worker = QThread::create([&job, cancelled, target] {
         job([cancelled, target](qint64 done, qint64 total) {
-            const int value = total > 0 ? int(qBound<qint64>(0, done * 1000 / total, 1000)) : 0;
+            const int value = total > 0 ? int(qBound(qint64(0), done * 1000 / total, qint64(1000))) : 0;
             QMetaObject::invokeMethod(
                 target, [target, value] { target->setValue(value); }, Qt::QueuedConnection);
             return !cancelled->load();

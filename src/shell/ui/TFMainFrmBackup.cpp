@@ -243,8 +243,12 @@ void TFMainFrm::unlocked(bool sameUser)
         if (sameUser) {
             w->show();
         } else if (auto *dialog = qobject_cast<QDialog *>(w.data())) {
-            // Another user's rights apply: what the previous user had open is not handed over.
+            // Another user's rights apply: what the previous user had open is not handed over. A dialog hidden
+            // behind QDialog's back must be visible for reject() to end its exec(); it never reaches the screen.
+            dialog->setAttribute(Qt::WA_DontShowOnScreen, true);
+            dialog->show();
             dialog->reject();
+            dialog->setAttribute(Qt::WA_DontShowOnScreen, false);
         } else {
             w->close();
         }
