@@ -11,6 +11,7 @@
 #include "mail/MailQueue.h"
 #include "mail/StartMailRun.h"
 #include "shell/CoreModules.h"
+#include "shell/MailBackup.h"
 #include "shell/ui/TFMainFrm.h"
 
 #include "OnDialog.h"
@@ -54,6 +55,8 @@ void tst_BackupCommands::init()
         m_opened << name;
         return name == QLatin1String("TFSelectBack") ? m_choice : int(QDialog::Rejected);
     });
+    for (const char *name : {"TFSelectBack", "TFManEmailAcount"})
+        WindowRegistry::add(QLatin1String(name), [](QWidget *, const QVariantMap &) { return nullptr; });
     DataModule::instance().setRights({});
     registerCoreModules();
     m_home->prompt().setDefaultAnswer(Prompt::Yes);
@@ -185,8 +188,9 @@ void tst_BackupCommands::mailBackup()
     QTRY_COMPARE_WITH_TIMEOUT(server.messageCount(), 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!MailRunActive(), 20000);
     QCOMPARE(MailQueue::waitingCount(), 0);
-    QVERIFY(QFile::exists(m_home->file(QStringLiteral("TEMP/") +
-                                       BackupArchive::mailFileName(QStringLiteral("王五"), QDate::currentDate()))));
+    const QString zip = MailBackup::archivePath(QStringLiteral("王五"), QDate::currentDate());
+    QVERIFY2(zip.startsWith(m_home->path()), qPrintable(zip));
+    QVERIFY(QFile::exists(zip));
 }
 
 QTEST_MAIN(tst_BackupCommands)
