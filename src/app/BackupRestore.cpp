@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <sys/stat.h>
 #include <zip.h>
 

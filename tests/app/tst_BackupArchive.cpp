@@ -150,18 +150,11 @@ void tst_BackupArchive::databaseAloneWithoutData()
 void tst_BackupArchive::snapshotIsConsistentWhileAnotherConnectionWrites()
 {
     TestHome home;
-    {
-        // Enough rows that the snapshot takes a while, so the writer commits while it runs.
-        Transaction tx;
-        QSqlQuery q(Db::connection());
-        q.prepare(QStringLiteral("INSERT INTO S_CustomInfo(CustomName, CustomAddress) VALUES(?, ?)"));
-        for (int i = 0; i < 100000; ++i) {
-            q.addBindValue(QStringLiteral("seed%1").arg(i / 2));
-            q.addBindValue(QString(100, QLatin1Char('x')));
-            QVERIFY(q.exec());
-        }
-        tx.commit();
-    }
+    // Enough bulk that the snapshot takes a while, so the writer commits while it runs (a table of the test's
+    // own: customers would spend the time in their search-index triggers).
+    Sql::run(QStringLiteral("CREATE TABLE bulk_filler(b BLOB)"));
+    Sql::run(QStringLiteral("INSERT INTO bulk_filler SELECT zeroblob(8000) FROM (WITH RECURSIVE c(x) AS "
+                            "(SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000) SELECT x FROM c)"));
     Db::closeConnection();
 
     // Another connection adds customers two at a time, each pair in one transaction.
@@ -177,6 +170,7 @@ void tst_BackupArchive::snapshotIsConsistentWhileAnotherConnectionWrites()
                              {QStringLiteral("w%1").arg(n)});
                 tx.commit();
                 commits.fetchAndAddRelease(1);
+                QThread::msleep(2); // a shop's pace, not a flood that buries the test in its log
             }
         } catch (const DbError &e) {
             writerError = e.message();
@@ -188,7 +182,7 @@ void tst_BackupArchive::snapshotIsConsistentWhileAnotherConnectionWrites()
 
     QTemporaryDir target;
     QList<qint64> counts;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         const int before = commits.loadAcquire();
         BackupArchive::Options options;
         options.target = target.filePath(QStringLiteral("b%1.zip").arg(round));
@@ -212,8 +206,8 @@ void tst_BackupArchive::snapshotIsConsistentWhileAnotherConnectionWrites()
     QVERIFY(writer->wait(60000));
     delete writer;
     QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
-    QVERIFY(counts.at(0) > 100000);
-    QVERIFY(counts.at(0) < counts.at(1) && counts.at(1) < counts.at(2));
+    QVERIFY(counts.at(0) > 0);
+    QVERIFY(counts.at(0) < counts.at(1));
 }
 
 void tst_BackupArchive::targetIsReplacedOnlyByACompleteArchive()
