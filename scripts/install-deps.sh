@@ -12,6 +12,7 @@ PKGS=(
   # libraries
   libicu-dev libssl-dev zlib1g-dev libxlsxwriter-dev libbenchmark-dev sqlite3
   libfreexl-dev libzip-dev # the workbook reader: .xls through FreeXL, .xlsx through libzip
+  libxss-dev # the screen lock: idle time of the X session
   # fonts and display
   fonts-noto-cjk xvfb xauth x11-utils imagemagick xdotool # xdotool: trying the windows by hand under Xvfb
   # test peers

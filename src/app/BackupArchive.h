@@ -16,6 +16,7 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 struct Options {
     QString target;          // the zip file to write; an existing file is replaced only when the zip is complete
     bool includeData = true; // Data and Record; false backs up the database alone
+    QString database;        // the database file to back up; empty: the one in use
 };
 
 struct Result {
@@ -24,12 +25,16 @@ struct Result {
     QString error; // Chinese, for a message box or the command line
     QString file;
     qint64 bytes = 0;
+    QString detail; // what went wrong underneath (a file, a database message), for a second line or the log
 };
 
 // "~/棠岳客户系统备份".
 QString defaultFolder();
 // "客户资料备份(" + user + date + ").zip", with the user's name made safe for a file name.
 QString defaultFileName(const QString &userName, const QDate &today);
+// A user's name as part of a file name: path separators, characters Windows refuses and control characters
+// become "_", leading and trailing dots and spaces go; never empty.
+QString safeFileNamePart(const QString &text);
 // The mail backup's file in the home's TEMP folder: user + "客户数据压缩备份" + date + ".zip".
 QString mailFileName(const QString &userName, const QDate &today);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackupArchive.h"
+#include "data/RestoreJournal.h"
 
 #include <QString>
 
@@ -26,5 +27,9 @@ bool looksLikeArchive(const QString &file);
 // Restores `file` (a backup zip, or a plain database file, which leaves Data and Record untouched) into the
 // home. Blocking: run it on a worker thread.
 Result restore(const QString &file, const BackupArchive::Progress &progress = {});
+
+// Called after each step ("safety-copy", "unpacked", "checked", "released", "journal", then the swap's own
+// steps); tests stop or kill the process there. Empty by default.
+void setStageHook(RestoreJournal::Stage hook);
 
 } // namespace BackupRestore

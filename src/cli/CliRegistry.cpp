@@ -11,6 +11,8 @@ void registerCallsCommands();
 void registerPlannerCommands();
 void registerGoodsCommands();
 void registerSalesCommands();
+void registerBackupCommands();
+void registerBackupMailCommands();
 
 void registerAll()
 {
@@ -25,5 +27,7 @@ void registerAll()
     registerPlannerCommands();
     registerGoodsCommands();
     registerSalesCommands();
+    registerBackupCommands();
+    registerBackupMailCommands();
 }
 } // namespace CliCommands

@@ -7,6 +7,7 @@
 #include "data/Db.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/RestoreJournal.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Sql.h"
 
@@ -30,6 +31,9 @@ bool DataModule::open(const QString &homeDir)
     m_open = false;
     m_home = homeDir;
     AppHome::makePrivateDir(homeDir);
+    // A restore that was stopped half-way is finished or undone before anything looks at the database.
+    if (const QString unfinished = RestoreJournal::recover(homeDir); !unfinished.isEmpty())
+        Prompt::error(QStringLiteral("上次恢复数据库未能完成。") + unfinished);
     QDir home(homeDir);
     m_dbPath = home.filePath(databaseFileName());
     const QString templatePath = home.filePath(templateFileName());

@@ -15,6 +15,9 @@
 #include "data/DataModule.h"
 #include "data/DbError.h"
 #include "mail/MailSignature.h"
+#include "shell/IdleLock.h"
+#include "shell/IdleSource.h"
+#include "shell/TimedBackup.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/DashboardPanel.h"
 #include "shell/ui/ShellHotKeys.h"
@@ -118,7 +121,12 @@ TFMainFrm::TFMainFrm(QWidget *parent)
 
     m_hotKeys = new ShellHotKeys(this, m_popupMenu, IconPainter::appIcon(), DataModule::productName());
     m_hotKeys->setActive([this] { return hotKeysActive(); });
-    connect(m_hotKeys, &ShellHotKeys::trayActivated, this, &TFMainFrm::showFromTray);
+    connect(m_hotKeys, &ShellHotKeys::trayActivated, this, [this] {
+        if (m_locked)
+            unlockScreen();
+        else
+            showFromTray();
+    });
     connect(m_hotKeys, &ShellHotKeys::cardScanned, this, &TFMainFrm::openByCardNo);
     connect(m_hotKeys, &ShellHotKeys::windowHidden, this, &TFMainFrm::windowHidden);
     connect(m_hotKeys, &ShellHotKeys::hotKey, this, [this](int key) {
@@ -135,6 +143,14 @@ TFMainFrm::TFMainFrm(QWidget *parent)
     connect(
         &CounterRefresh::instance(), &CounterRefresh::dataChangedRequested, this, [this] { setDataChanged(true); },
         Qt::QueuedConnection);
+
+    m_idleLock = new IdleLock(this);
+    m_idleLock->setSource(IdleSource::system());
+    connect(m_idleLock, &IdleLock::idleTooLong, this, &TFMainFrm::lockScreen);
+    m_idleLock->reload();
+    m_timedBackup = new TimedBackup(this);
+    m_timedBackup->setUserName([this] { return m_userName; });
+    m_timedBackup->reload();
     installServices();
 }
 
@@ -142,6 +158,7 @@ TFMainFrm::~TFMainFrm()
 {
     ShellServices &s = ShellServices::instance();
     s.isLocked = nullptr;
+    s.lockScreen = nullptr;
     s.bringToFront = nullptr;
     s.handCardNumber = nullptr;
     delete m_hotKeys; // its filter must not see the children going
@@ -155,6 +172,7 @@ void TFMainFrm::installServices()
 {
     ShellServices &s = ShellServices::instance();
     s.isLocked = [this] { return m_locked; };
+    s.lockScreen = [this] { lockScreen(); };
     s.bringToFront = [this] { showFromTray(); };
     s.handCardNumber = [this](const QString &cardNo) { setHandedCardNo(cardNo); };
 }
@@ -880,13 +898,10 @@ void TFMainFrm::exitSystem()
 {
     if (!Prompt::ask(QStringLiteral("确定要退出吗？")))
         return;
-    if (m_dataChanged && !DataModule::instance().isForbidden(QStringLiteral("L12")) &&
-        Prompt::ask(QStringLiteral("客户资料已变更，进行备份吗？"))) {
-        if (WindowRegistry::has(QStringLiteral("TFSelectBack")))
-            openWindow(QStringLiteral("TFSelectBack"));
-        else
-            Prompt::info(QStringLiteral("数据库备份功能尚未开放，本次未备份。"));
-    }
+    // While the screen is locked nobody is logged in to take a backup.
+    if (m_dataChanged && !m_locked && !DataModule::instance().isForbidden(QStringLiteral("L12")) &&
+        Prompt::ask(QStringLiteral("客户资料已变更，进行备份吗？")))
+        backupDatabase();
     m_exitConfirmed = true;
     close();
 }

@@ -6,9 +6,12 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DashboardPanel;
+class IdleLock;
+class IdleSource;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -16,6 +19,7 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class ShellHotKeys;
+class TimedBackup;
 
 // The main window: six navigation lists behind picture buttons, the dashboard of counters, menus, the
 // tray icon and the F2/F3/F6 keys. Every command is a row of one table (id, caption, glyph, window or
@@ -38,6 +42,10 @@ public:
     bool dataChanged() const { return m_dataChanged; }
     void setLocked(bool locked) { m_locked = locked; }
     bool locked() const { return m_locked; }
+    // The screen lock: its idle timer and where the idle time comes from (tests put in their own).
+    IdleLock *idleLock() const { return m_idleLock; }
+    void setIdleSource(std::unique_ptr<IdleSource> source);
+    TimedBackup *timedBackup() const { return m_timedBackup; }
     void setSharedMarker(const QString &marker);
     bool exitConfirmed() const { return m_exitConfirmed; }
 
@@ -74,6 +82,16 @@ public slots:
     void hotKeyF2();
     void hotKeyF3();
     void hotKeyF6();
+    // "备份数据库(&B)": the choice window, then to disk or by e-mail. Also offered at exit.
+    void backupDatabase();
+    // "恢复数据库(&R)"; the program ends after a restore that succeeded.
+    void restoreDatabase();
+    // "立即锁定界面(&L)" and the idle lock: every window of the program goes until a log-in.
+    void lockScreen();
+    // The log-in window again and again until someone logs in (or the program ends).
+    void unlockScreen();
+    // "AutoLock.ini" changed.
+    void reloadLockSettings();
     // Runs a command of the lists by its id ("customers.search"); nothing when the rights removed it or
     // its window is not there.
     void runCommand(const QString &id);
@@ -121,6 +139,9 @@ private:
     void phoneBook();
     void newSingleEmail();
     void openOld(const QString &window);
+    bool backupToDisk();
+    bool backupToMail();
+    void unlocked(bool sameUser);
     void installServices();
     QDate today() const { return m_now().date(); }
 
@@ -147,4 +168,9 @@ private:
     QHash<QString, QPointer<QWidget>> m_persistent;
     QAction *m_backupSeparator = nullptr;
     QAction *m_salesSetupSeparator = nullptr;
+    IdleLock *m_idleLock = nullptr;
+    TimedBackup *m_timedBackup = nullptr;
+    bool m_idleWasOn = false;
+    bool m_unlocking = false;
+    QList<QPointer<QWidget>> m_hiddenByLock;
 };

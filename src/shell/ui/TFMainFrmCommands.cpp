@@ -375,24 +375,15 @@ void TFMainFrm::buildCommands()
          QStringLiteral("备份数据库(&B)"),
          QString(),
          QStringLiteral("TFSelectBack"),
-         [this] {
-             if (DataModule::instance().isForbidden(QStringLiteral("L12")))
-                 return;
-             if (openWindow(QStringLiteral("TFSelectBack")) == QDialog::Accepted)
-                 setDataChanged(false);
-         },
+         [this] { backupDatabase(); },
          {},
          {}},
         {QStringLiteral("file.restore"),
          QStringLiteral("恢复数据库(&R)"),
          QString(),
-         QStringLiteral("TFRestoreDB"),
-         [this] {
-             if (!DataModule::instance().isForbidden(QStringLiteral("L12")) &&
-                 openWindow(QStringLiteral("TFRestoreDB")) == QDialog::Accepted)
-                 refreshAll();
-         },
-         {},
+         QString(),
+         [this] { restoreDatabase(); },
+         always,
          {}},
         {QStringLiteral("file.users"),
          QStringLiteral("管理用户权限(&U)"),
@@ -522,25 +513,30 @@ void TFMainFrm::buildCommands()
          QStringLiteral("打开(&O)"),
          QString(),
          QString(),
-         [this] { showFromTray(); },
+         [this] {
+             if (m_locked)
+                 unlockScreen();
+             else
+                 showFromTray();
+         },
          always,
          {}},
         {QStringLiteral("tray.lockSetup"),
          QStringLiteral("锁定界面设置(&S)"),
          QString(),
          QStringLiteral("TFLockMain"),
-         open(QStringLiteral("TFLockMain")),
-         {},
+         [this] {
+             if (openWindow(QStringLiteral("TFLockMain")) == QDialog::Accepted)
+                 reloadLockSettings();
+         },
+         [this] { return !m_locked && WindowRegistry::has(QStringLiteral("TFLockMain")); },
          {}},
         {QStringLiteral("tray.lockNow"),
          QStringLiteral("立即锁定界面(&L)"),
          QString(),
          QString(),
-         [&s] {
-             if (s.lockScreen)
-                 s.lockScreen();
-         },
-         [&s] { return bool(s.lockScreen); },
+         [this] { lockScreen(); },
+         [this] { return !m_locked; },
          {}},
         {QStringLiteral("tray.exit"),
          QStringLiteral("退出(&X)"),
