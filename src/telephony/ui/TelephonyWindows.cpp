@@ -5,6 +5,7 @@
 #include "TFComSetup.h"
 #include "TFGroupSend.h"
 #include "TFLogQry.h"
+#include "TFRecieveSms.h"
 #include "TFSendOneSms.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
@@ -36,6 +37,9 @@ void registerTelephonyWindows()
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFAutoGen(parent); });
     WindowRegistry::add(QStringLiteral("TFLogQry"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFLogQry(args, parent);
+    });
+    WindowRegistry::add(QStringLiteral("TFRecieveSms"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFRecieveSms(args, parent);
     });
     WindowRegistry::add(QStringLiteral("TFGroupSend"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFGroupSend(args, parent);
