@@ -3,6 +3,7 @@ namespace CliCommands {
 void registerCommonCommands();
 void registerTelephonyCommands();
 void registerSmsCommands();
+void registerReceivedSmsCommands();
 void registerMailCommands();
 void registerCardsCommands();
 void registerCustomersCommands();
@@ -16,6 +17,7 @@ void registerAll()
     registerCommonCommands();
     registerTelephonyCommands();
     registerSmsCommands();
+    registerReceivedSmsCommands();
     registerMailCommands();
     registerCardsCommands();
     registerCustomersCommands();
