@@ -3,7 +3,7 @@
 #include "SimCallerIdBox.h"
 #include "SimCardReader.h"
 #include "SimFskModem.h"
-#include "SimPhone.h"
+#include "SimSmsPhone.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "tangyue-devsim takes no arguments; see --help\n";
         return 2;
     }
-    SimPhone phone;
+    SimSmsPhone phone;
     SimCallerIdBox box;
     SimFskModem modem;
     SimCardReader reader;
