@@ -694,16 +694,17 @@ void TFMainFrm::downloadSms()
     }
     progress.hide();
 
+    // The communication window's memo keeps the report, with what could not be stored or deleted.
+    DeviceHub &hub = DeviceHub::instance();
     if (!result.linked) {
-        Prompt::warning(result.error.isEmpty() ? QStringLiteral("初始化出错！")
-                                               : QStringLiteral("初始化出错！\r\n") + result.error);
+        const QString why = result.error.isEmpty() ? QStringLiteral("初始化出错！") : result.error;
+        hub.emitLog(why);
+        for (const QString &problem : std::as_const(result.problems))
+            hub.emitLog(problem);
+        Prompt::warning(why);
         return;
     }
     const QString text = SmsInbox::resultText(result, deleteAfter);
-    // The communication window's memo keeps the report and what could not be stored.
-    DeviceHub &hub = DeviceHub::instance();
-    for (const QString &problem : std::as_const(result.problems))
-        hub.emitLog(problem);
     hub.emitLog(text);
     refreshGroups(CounterRefresh::Sms);
     Prompt::info(text);
