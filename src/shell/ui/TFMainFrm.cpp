@@ -697,7 +697,10 @@ void TFMainFrm::downloadSms()
     // The communication window's memo keeps the report, with what could not be stored or deleted.
     DeviceHub &hub = DeviceHub::instance();
     if (!result.linked) {
-        const QString why = result.error.isEmpty() ? QStringLiteral("初始化出错！") : result.error;
+        // The user reads the failure first, then what stood in the way (port missing, phone busy).
+        QString why = QStringLiteral("初始化出错！");
+        if (!result.error.isEmpty() && result.error != why)
+            why += QStringLiteral("\r\n") + result.error;
         hub.emitLog(why);
         for (const QString &problem : std::as_const(result.problems))
             hub.emitLog(problem);
