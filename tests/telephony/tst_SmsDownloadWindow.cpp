@@ -137,7 +137,8 @@ void tst_SmsDownloadWindow::downloadKeepsThenDeletes()
     main.setSharedMarker(QStringLiteral("[共享数据库]"));
     download(main, Prompt::No);
     QCOMPARE(m_home->prompt().boxes().first().text, QStringLiteral("下载完成后删除手机和SIM卡上的短信吗？"));
-    QCOMPARE(m_home->prompt().lastText(), QStringLiteral("已下载短消息：2 条，未从手机中删除。"));
+    // "MT" lists both stores again: each message is read twice and stored once.
+    QCOMPARE(m_home->prompt().lastText(), QStringLiteral("已下载短消息：4 条，重复：2 条，未从手机中删除。"));
     QTRY_COMPARE_WITH_TIMEOUT(m_openedTitle, QStringLiteral("查询接收到的短信[共享数据库]"), 120000);
     QCOMPARE(m_openedTexts, (QStringList{"你好", "订两箱"}));
     QCOMPARE(m_openedBold, 2);
