@@ -674,6 +674,8 @@ QList<IndexDef> makeIndexes()
         index("IX_SmsLog_MobileNo_CurTime", "S_SmsLog", {"MobileNo", "CurTime"}),
         index("IX_ReceiveSms_MobileNo", "Receive_sms", {"MobileNo", "sms_time"}),
         index("IX_ReceiveSms_SmsTime", "Receive_sms", {"sms_time"}),
+        // The dashboard's unread counter follows every SMS refresh: it must not scan the whole table.
+        index("IX_ReceiveSms_IsRead", "Receive_sms", {"isRead"}),
         index("IX_SmsPart_MobileNo", "S_SmsPart", {"MobileNo", "SmsRef"}),
         index("IX_SmsPart_SmsId", "S_SmsPart", {"sms_id"}),
         index("IX_Sms_ClassId", "S_SMS", {"ClassId"}),
