@@ -381,12 +381,18 @@ void SimSmsPhone::listStored(const QByteArray &args)
                 it->status = 1;
         }
     }
+    // A long listing goes out in pieces, as over a serial line: written at once it would overflow the terminal's
+    // buffer and lose its end.
+    const int chunk = chunkSize();
+    if (chunk <= 0)
+        setChunkSize(1024);
     if (m_listingUnfinished) {
         QByteArray out;
         for (const QByteArray &l : lines)
             out += "\r\n" + l + "\r\n";
         send(out);
-        return;
+    } else {
+        reply(lines);
     }
-    reply(lines);
+    setChunkSize(chunk);
 }
