@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr int kCustomers = 1000000;
+// CRM_BENCH_CUSTOMERS sets a smaller database for a quick try.
+const int kCustomers = qEnvironmentVariableIntValue("CRM_BENCH_CUSTOMERS") > 0
+                           ? qEnvironmentVariableIntValue("CRM_BENCH_CUSTOMERS")
+                           : 1000000;
 constexpr int kCategories = 200;
 constexpr int kMessages = 250;
 
@@ -124,8 +127,14 @@ void BM_DownloadAtMillion(benchmark::State &state)
         cpuMs += cpu;
         delete worker;
         stored += result.read;
-        if (result.read != kMessages || phone.storedCount() != 0)
-            state.SkipWithError("not every message was stored and deleted");
+        if (result.read != kMessages || phone.storedCount() != 0) {
+            const QString why = QStringLiteral("read %1, left on the phone %2: %3")
+                                    .arg(result.read)
+                                    .arg(phone.storedCount())
+                                    .arg(result.problems.value(0, result.error));
+            state.SkipWithError(qPrintable(why));
+            break;
+        }
         state.ResumeTiming();
     }
     hub.closeLine(DeviceHub::Line::Phone);

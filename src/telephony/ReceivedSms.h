@@ -75,7 +75,7 @@ struct Stored {
 
 // Stores one message, or one part of a long one, in the caller's transaction, matched to a customer by mobile
 // number. The parts of a long message are kept in S_SmsPart and shown in one row: while some are missing its
-// text starts with incompleteMark() and "……" stands for each missing part; once all are there it is the whole
+// text starts with incompleteMark() and "……" stands for each run of missing parts; once all are there it is the whole
 // text. Parts join when sender, reference and count agree and they came within a day of each other.
 Stored store(const Incoming &message);
 

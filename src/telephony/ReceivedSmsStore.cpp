@@ -118,7 +118,7 @@ std::optional<Group> openGroup(const QString &number, const Incoming &m, const Q
 }
 
 // The row's text and time from the parts that came: the whole text when all are there, else the mark and the
-// parts with "……" for each missing one. The time is that of the earliest part.
+// parts with "……" where parts are missing. The time is that of the earliest part.
 struct Joined {
     QString text;
     QDateTime time;
@@ -145,9 +145,16 @@ Joined join(qint64 smsId, int count)
         ++received;
     }
     j.complete = received == count;
+    // One "……" for each run of missing parts.
     QString body;
-    for (const auto &p : parts)
-        body += p ? *p : QStringLiteral("……");
+    bool gap = false;
+    for (const auto &p : parts) {
+        if (p)
+            body += *p;
+        else if (!gap)
+            body += QStringLiteral("……");
+        gap = !p;
+    }
     j.text = j.complete ? body : incompleteMark(received, count) + body;
     return j;
 }

@@ -128,9 +128,11 @@ Listing parseText(const QStringList &lines, bool ucs2)
         while (i + 1 < lines.size() && !isHeader(lines[i + 1]))
             body << lines[++i];
         const int index = listedIndex(header);
-        // index, status, number, name, time stamp (which holds a comma inside its quotes).
+        // index, status, number, [name,] time stamp (which holds a comma inside its quotes).
         const QStringList f = headerFields(header);
-        const QRegularExpressionMatch t = stamp.match(f.value(4));
+        QRegularExpressionMatch t;
+        for (qsizetype k = 3; k < f.size() && !t.hasMatch(); ++k)
+            t = stamp.match(f[k]);
         if (index < 0 || body.isEmpty() || !t.hasMatch())
             continue; // stored outgoing messages have no time stamp
         QString number = f.value(2);
@@ -188,7 +190,7 @@ private:
     }
     std::optional<QStringList> list(Format format);
     bool phoneUsesUcs2();
-    void readStore(const QByteArray &store, Format format);
+    void readStore(Format format);
     void note(const ReceivedSms::Row &row);
 
     AtChannel &m_phone;
@@ -214,7 +216,7 @@ SmsInbox::Result Download::run()
         if (lost(r))
             return m_result;
         if (r.ok())
-            readStore(store, format);
+            readStore(format);
         if (!m_result.linked)
             return m_result;
     }
@@ -268,7 +270,7 @@ void Download::note(const ReceivedSms::Row &row)
     m_result.newRows << row;
 }
 
-void Download::readStore(const QByteArray &store, Format format)
+void Download::readStore(Format format)
 {
     const bool ucs2 = format == Format::Text && phoneUsesUcs2();
     if (!m_result.linked)
@@ -359,11 +361,11 @@ SmsInbox::Result SmsInbox::fetch(DeviceHub &hub, bool deleteAfter, const Progres
 
 void SmsInbox::start(QObject *context, bool deleteAfter, Progress progress, std::function<void(const Result &)> done)
 {
-    DeviceHub &hub = DeviceHub::instance();
+    DeviceHub *hub = &DeviceHub::instance();
     auto result = std::make_shared<Result>();
     QPointer<QObject> target(context);
-    hub.runInBackground(
-        [&hub, result, deleteAfter, progress, target] {
+    hub->runInBackground(
+        [hub, result, deleteAfter, progress, target] {
             const Progress report = [progress, target](int n, int total) {
                 if (!progress)
                     return;
@@ -375,7 +377,7 @@ void SmsInbox::start(QObject *context, bool deleteAfter, Progress progress, std:
                     },
                     Qt::QueuedConnection);
             };
-            *result = fetch(hub, deleteAfter, report);
+            *result = fetch(*hub, deleteAfter, report);
             return QVariant();
         },
         context, [result, done](const QVariant &) { done(*result); });

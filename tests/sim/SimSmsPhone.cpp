@@ -246,8 +246,10 @@ SimSmsPhone::Received SimSmsPhone::decodeDeliver(const QByteArray &pduHex, bool 
     const quint8 dcs = quint8(pdu[p++]);
     const QByteArray ts = pduHex.mid(p * 2, 14);
     QByteArray swapped;
-    for (int i = 0; i < 14; i += 2)
-        swapped += QByteArray{ts[i + 1], ts[i]};
+    for (int i = 0; i < 14; i += 2) {
+        swapped += ts[i + 1];
+        swapped += ts[i];
+    }
     // yy/MM/dd,hh:mm:ss and the zone in quarter hours.
     r.stamp = swapped.mid(0, 2) + '/' + swapped.mid(2, 2) + '/' + swapped.mid(4, 2) + ',' + swapped.mid(6, 2) + ':' +
               swapped.mid(8, 2) + ':' + swapped.mid(10, 2) + '+' + swapped.mid(12, 2);
@@ -379,12 +381,18 @@ void SimSmsPhone::listStored(const QByteArray &args)
                 it->status = 1;
         }
     }
+    // A long listing goes out in pieces, as over a serial line: written at once it would overflow the terminal's
+    // buffer and lose its end.
+    const int chunk = chunkSize();
+    if (chunk <= 0)
+        setChunkSize(1024);
     if (m_listingUnfinished) {
         QByteArray out;
         for (const QByteArray &l : lines)
             out += "\r\n" + l + "\r\n";
         send(out);
-        return;
+    } else {
+        reply(lines);
     }
-    reply(lines);
+    setChunkSize(chunk);
 }

@@ -303,6 +303,7 @@ void tst_SmsInbox::independentFixturesStoredOnce()
         "        m['SMSC'] = {'Number': '+8613800100500'}\n"
         "        m['Number'] = number\n"
         "        m['DateTime'] = when\n"
+        "        m['Type'] = 'Deliver'\n"
         "        out.append(gammu.EncodePDU(m, 'Deliver').hex().upper())\n"
         "    return out\n"
         "cases = [\n"
