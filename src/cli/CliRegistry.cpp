@@ -4,6 +4,7 @@ void registerCommonCommands();
 void registerTelephonyCommands();
 void registerPhonebookCommands();
 void registerSmsCommands();
+void registerReceivedSmsCommands();
 void registerMailCommands();
 void registerCardsCommands();
 void registerCustomersCommands();
@@ -20,6 +21,7 @@ void registerAll()
     registerTelephonyCommands();
     registerPhonebookCommands();
     registerSmsCommands();
+    registerReceivedSmsCommands();
     registerMailCommands();
     registerCardsCommands();
     registerCustomersCommands();

@@ -11,6 +11,7 @@
 #include "telephony/DeviceHub.h"
 #include "telephony/GroupSendCandidates.h"
 #include "telephony/Salutation.h"
+#include "telephony/SmsInbox.h"
 #include "telephony/SmsQueuePacing.h"
 #include "telephony/SmsSender.h"
 
@@ -329,10 +330,81 @@ int addToQueue(Context &c)
     return 0;
 }
 
+const char *const InboxUsage = "用法：tangyue-cli sms-inbox fetch [--port PORT] [--rate N] [--keep]";
+
+// Downloads the messages stored in the phone and on its SIM through the program's own download: one line per new
+// message ("number  time  customer  text", "-" for a stranger), then the summary. Messages are deleted from the
+// phone once stored, unless --keep.
+int fetchInbox(Context &c)
+{
+    QString port;
+    int rate = 0;
+    bool keep = false;
+    for (int i = 1; i < c.args.size(); ++i) {
+        const QString &a = c.args[i];
+        if (a == QLatin1String("--keep")) {
+            keep = true;
+        } else if (a == QLatin1String("--port") && i + 1 < c.args.size()) {
+            port = c.args[++i];
+        } else if (a == QLatin1String("--rate") && i + 1 < c.args.size()) {
+            bool ok = false;
+            rate = c.args[++i].toInt(&ok);
+            if (!ok || rate <= 0) {
+                c.err << QStringLiteral("--rate 必须是正整数。") << Qt::endl;
+                return 1;
+            }
+        } else {
+            c.err << InboxUsage << Qt::endl;
+            return 1;
+        }
+    }
+    if (!c.openDatabase())
+        return 1;
+    const ComSettings set = ComSettings::fromDataModule();
+    if (port.isEmpty())
+        port = set.comPort;
+    if (rate <= 0)
+        rate = set.comRate > 0 ? set.comRate : 9600;
+    if (port.trimmed().isEmpty() || port == QStringLiteral("关闭")) {
+        c.err << QStringLiteral("手机端口没有设置：请在通讯设置中设置手机端口，或者用 --port 指定。") << Qt::endl;
+        return 1;
+    }
+    DeviceHub &hub = DeviceHub::instance();
+    hub.updateState([&](CommState &s) {
+        s.phonePort = port;
+        s.phoneRate = rate;
+    });
+    const SmsInbox::Result r = SmsInbox::fetch(hub, !keep);
+    DeviceHub::shutdown();
+    if (!r.linked) {
+        c.err << (r.problems.isEmpty() ? r.error : r.problems.join(QLatin1Char('\n'))) << Qt::endl;
+        return 1;
+    }
+    for (const ReceivedSms::Row &row : r.newRows) {
+        const QString name =
+            row.customName == QStringLiteral("未知") || row.customName.isEmpty() ? QStringLiteral("-") : row.customName;
+        c.out << row.mobileNo << "  " << Dates::toStorage(row.time) << "  " << name << "  "
+              << QString(row.content).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'))
+              << Qt::endl;
+    }
+    c.out << SmsInbox::resultText(r, !keep).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 void registerSmsCommands()
 {
+    add(QStringLiteral("sms-inbox"),
+        QStringLiteral("sms-inbox fetch [--port PORT] [--rate N] [--keep]   download the SMS stored in the phone and "
+                       "on its SIM, print the new ones and delete them from the phone once stored (--keep: "
+                       "delete nothing)"),
+        [](Context &c) {
+            if (c.args.value(0) == QLatin1String("fetch"))
+                return fetchInbox(c);
+            c.err << InboxUsage << Qt::endl;
+            return 1;
+        });
     add(QStringLiteral("sms-queue"),
         QStringLiteral(
             "sms-queue run [--once] [--port PORT] [--rate N] [--carrier 全部|联通|移动]   send the queued SMS "

@@ -392,6 +392,15 @@ std::optional<CustomerRepository::MobileOwner> CustomerRepository::ownerOfMobile
     return owner;
 }
 
+QList<qint64> CustomerRepository::idsWithMobile(const QString &mobile)
+{
+    const QString number = mobile.trimmed();
+    if (number.isEmpty())
+        return {};
+    return idList(
+        Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE mobileNo = ? ORDER BY CustomId"), {number}));
+}
+
 QList<qint64> CustomerRepository::idsWithName(const QString &name)
 {
     return idList(Sql::exec(QStringLiteral("SELECT CustomId FROM S_CustomInfo WHERE CustomName = ?"), {name}));

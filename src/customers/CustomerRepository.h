@@ -69,6 +69,8 @@ public:
         QString mobileType;
     };
     static std::optional<MobileOwner> ownerOfMobile(const QString &mobile);
+    // Every customer whose mobile number is exactly this one, by key (a received message's sender).
+    static QList<qint64> idsWithMobile(const QString &mobile);
     static QList<qint64> idsWithName(const QString &name);
     // Customers whose number (CustomNo) is exactly this one, by key: the number is not unique.
     static QList<qint64> idsWithNumber(const QString &customNo);

@@ -5,6 +5,7 @@
 #include "data/Sql.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QSqlDriver>
 
 PagedQueryModel::PagedQueryModel(QObject *parent)
@@ -186,7 +187,8 @@ QVariant PagedQueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole &&
+        role != Qt::FontRole)
         return {};
     const Page *p = page(index.row() / m_pageSize);
     const int r = index.row() % m_pageSize;
@@ -199,6 +201,13 @@ QVariant PagedQueryModel::data(const QModelIndex &index, int role) const
         const RowStyle style = m_styler(row, p->keys.at(r));
         const QColor c = role == Qt::BackgroundRole ? style.background : style.foreground;
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    if (role == Qt::FontRole) {
+        if (!m_styler || !m_styler(row, p->keys.at(r)).bold)
+            return {};
+        QFont f;
+        f.setBold(true);
+        return f;
     }
     const QVariant v = row.at(index.column());
     if (role == Qt::DisplayRole && m_formatter)

@@ -30,8 +30,9 @@ public:
     struct RowStyle {
         QColor background;
         QColor foreground;
+        bool bold = false;
     };
-    // Gets the row's values in column order (and the key) and returns its colours.
+    // Gets the row's values in column order (and the key) and returns its colours and weight.
     using RowStyler = std::function<RowStyle(const QVariantList &values, const QVariant &key)>;
 
     explicit PagedQueryModel(QObject *parent = nullptr);

@@ -674,6 +674,10 @@ QList<IndexDef> makeIndexes()
         index("IX_SmsLog_MobileNo_CurTime", "S_SmsLog", {"MobileNo", "CurTime"}),
         index("IX_ReceiveSms_MobileNo", "Receive_sms", {"MobileNo", "sms_time"}),
         index("IX_ReceiveSms_SmsTime", "Receive_sms", {"sms_time"}),
+        // The dashboard's unread counter follows every SMS refresh: it must not scan the whole table.
+        index("IX_ReceiveSms_IsRead", "Receive_sms", {"isRead"}),
+        index("IX_SmsPart_MobileNo", "S_SmsPart", {"MobileNo", "SmsRef"}),
+        index("IX_SmsPart_SmsId", "S_SmsPart", {"sms_id"}),
         index("IX_Sms_ClassId", "S_SMS", {"ClassId"}),
 
         // Calls
@@ -852,8 +856,13 @@ const QList<TableDef> &openTables()
         ColumnDef smsId = integer("ReadySmsId");
         smsId.primaryKey = true;
         smsId.notNull = true;
-        return QList<TableDef>{{QStringLiteral("S_EmailSending"), {id, when}},
-                               {QStringLiteral("S_SmsSending"), {smsId, when}}};
+        // S_SmsPart: the parts of long received messages, kept so that parts arriving in separate downloads join
+        // and a part read again is known; sms_id is the Receive_sms row that shows the message.
+        const TableDef parts{QStringLiteral("S_SmsPart"),
+                             {key("PartId"), integer("sms_id"), text("MobileNo", 50), integer("SmsRef"),
+                              integer("PartCount"), integer("PartNo"), dateTime("sms_time"), memo("sms_content")}};
+        return QList<TableDef>{
+            {QStringLiteral("S_EmailSending"), {id, when}}, {QStringLiteral("S_SmsSending"), {smsId, when}}, parts};
     }();
     return list;
 }

@@ -1,6 +1,7 @@
 #include "telephony/SmsCounters.h"
 
 #include "app/DashboardCounters.h"
+#include "telephony/ReceivedSms.h"
 #include "telephony/SmsLog.h"
 
 using namespace DashboardCounters;
@@ -17,4 +18,7 @@ void registerSmsCounters(Registry &registry)
                   [](const Period &) { return SmsLog::count(); }});
     registry.add({QStringLiteral("sms"), Kind::Waiting, QStringLiteral("待发短信(%1)"), sms,
                   [](const Period &) { return countAll(QStringLiteral("Ready_sms")); }});
+    // Downloaded messages nobody has looked at yet: a download and the received-message window change it.
+    registry.add({QStringLiteral("sms.received"), Kind::Waiting, QStringLiteral("未读短信（%1）"), sms,
+                  [](const Period &) { return ReceivedSms::unreadCount(); }});
 }

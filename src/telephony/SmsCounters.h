@@ -4,5 +4,5 @@ namespace DashboardCounters {
 class Registry;
 }
 
-// The dashboard's counters of sent and waiting SMS (S_SmsLog, Ready_sms).
+// The dashboard's counters of sent, waiting and unread received SMS (S_SmsLog, Ready_sms, Receive_sms).
 void registerSmsCounters(DashboardCounters::Registry &registry);

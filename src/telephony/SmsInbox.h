@@ -1,11 +1,14 @@
 #pragma once
 
+#include "telephony/ReceivedSms.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
 class AtChannel;
+class DeviceHub;
 class PhoneHold;
 
 // Downloading the messages stored in the phone and on its SIM into Receive_sms: the message format asked
@@ -19,12 +22,13 @@ public:
     struct Result {
         bool linked = true; // false: the phone could not be used (error says why)
         QString error;
-        int read = 0;       // messages read, summed over the stores
-        int duplicates = 0; // already stored
-        int stored = 0;     // new rows
-        int kept = 0;       // incomplete parts kept waiting for the rest
-        QList<qint64> newIds;
-        QStringList problems; // "下载短信没有添加到数据库：<number>" and the like
+        int read = 0;                    // messages read, summed over the stores
+        int duplicates = 0;              // already stored
+        int stored = 0;                  // new rows
+        int kept = 0;                    // incomplete parts kept waiting for the rest
+        QList<qint64> newIds;            // rows added or changed (a part joined), in the order last touched
+        QList<ReceivedSms::Row> newRows; // those rows as they were left
+        QStringList problems;            // "下载短信没有添加到数据库：<number>" and the like
     };
     // Reports the messages handled so far of those listed in the current store.
     using Progress = std::function<void(int done, int total)>;
@@ -32,6 +36,10 @@ public:
     // Blocking (worker thread, own database connection): the whole download over a channel this caller
     // holds. deleteAfter deletes each message from the phone once it is safely stored.
     static Result download(AtChannel &phone, const PhoneHold &hold, bool deleteAfter, const Progress &progress = {});
+
+    // Blocking (worker thread or the command line): takes the hold ("下载短信"), links the phone (LinkCom) and
+    // downloads. Refused with the busy message while the SMS sender holds the phone.
+    static Result fetch(DeviceHub &hub, bool deleteAfter, const Progress &progress = {});
 
     // From the user-interface thread: links the phone, takes the hold, runs download() on a worker and
     // hands progress and the result back on context's thread.

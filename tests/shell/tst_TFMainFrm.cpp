@@ -62,6 +62,7 @@ private slots:
     void portStatusSurvivesStatusTips();
     void hotKeysWorkInModalWindows();
     void countersFollowDeletesAndSends();
+    void unreadMessagesCounter();
     void fileMenuAcceleratorsAreUnique();
     void helpTopicsShowsTheShippedPage();
     void qtTextsAreChinese();
@@ -565,6 +566,38 @@ void tst_TFMainFrm::countersFollowDeletesAndSends()
     CounterRefresh::request(CounterRefresh::Sms);
     QTRY_COMPARE(label(w, "lblTodaySms")->text(), QStringLiteral("今天已发短信（1）"));
     QCOMPARE(label(w, "lblTotal2")->text(), QStringLiteral("发送邮件0封，发送短信1条。"));
+}
+
+void tst_TFMainFrm::unreadMessagesCounter()
+{
+    for (int i = 0; i < 3; ++i)
+        Sql::run(
+            QStringLiteral("INSERT INTO Receive_sms (MobileNo, sms_time, sms_content, isRead) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("1380000000%1").arg(i), QStringLiteral("2026-03-01 08:00:0%1").arg(i),
+             QStringLiteral("m%1").arg(i), i == 0 ? 1 : 0});
+    registerStandIns({QStringLiteral("TFRecieveSms")});
+    TFMainFrm w;
+    w.setUserName(QStringLiteral("张三"));
+    QLabel *unread = label(w, "lblUnreadSms");
+    QCOMPARE(unread->text(), QStringLiteral("未读短信（2）"));
+
+    // A click opens the received messages like the list item; reading them there counts when it closes.
+    QTest::mouseClick(unread, Qt::LeftButton);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened[0].name, QStringLiteral("TFRecieveSms"));
+    QCOMPARE(m_opened[0].args.value(QStringLiteral("title")).toString(), QStringLiteral("查询接收到的短信"));
+    QDialog received;
+    received.setObjectName(QStringLiteral("TFRecieveSms"));
+    received.show();
+    Sql::run(QStringLiteral("UPDATE Receive_sms SET isRead = 1"));
+    received.hide();
+    QCOMPARE(unread->text(), QStringLiteral("未读短信（0）"));
+
+    // Without the SMS right the counter opens nothing.
+    DataModule::instance().setRights({{QStringLiteral("L5"), true}});
+    w.setUserName(QStringLiteral("张三"));
+    QTest::mouseClick(unread, Qt::LeftButton);
+    QCOMPARE(m_opened.size(), 1);
 }
 
 void tst_TFMainFrm::fileMenuAcceleratorsAreUnique()

@@ -29,6 +29,7 @@ public:
 
     // 0: whole writes; n: pieces of n bytes written a few milliseconds apart.
     void setChunkSize(int bytes) { m_chunkSize = bytes; }
+    int chunkSize() const { return m_chunkSize; }
     // Bytes sent before every output (line noise).
     void setNoise(const QByteArray &noise) { m_noise = noise; }
     // A silent device answers nothing.

@@ -61,6 +61,7 @@ DashboardPanel::DashboardPanel(QWidget *parent)
     int c = 0;
     for (const auto &t : kTodayRow)
         grid->addWidget(makeCounter(t.name, QLatin1String(t.key), Kind::Today), r, c++);
+    grid->addWidget(makeCounter("lblUnreadSms", QStringLiteral("sms.received"), Kind::Waiting), r, c);
     box->addLayout(grid);
 
     auto *line = new QFrame(this);

@@ -21,11 +21,14 @@
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/DashboardPanel.h"
 #include "shell/ui/ShellHotKeys.h"
+#include "telephony/DeviceHub.h"
+#include "telephony/SmsInbox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,6 +36,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -46,6 +50,7 @@ using DashboardCounters::Kind;
 
 namespace {
 const QString kNotOpen = QStringLiteral("尚未开放");
+const QString kReceivedTitle = QStringLiteral("查询接收到的短信");
 const QString kOldQuestion = QStringLiteral("该功能是为与以前版本兼容保留，强烈推荐使用进销存中的相关功能！\r\n\r\n新版"
                                             "进销存的入口：点击主界面的图标按钮“进销存”即可进入。"
                                             "\r\n\r\n继续使用旧版本吗？");
@@ -65,6 +70,7 @@ const struct {
     {"TFSendOneSms", CounterRefresh::Sms},
     {"TFGroupSend", CounterRefresh::Sms},
     {"TFLogQry", CounterRefresh::Sms},
+    {"TFRecieveSms", CounterRefresh::Sms},
     {"TFSmsState", CounterRefresh::Sms},
     {"TFNewEmail", CounterRefresh::Mail | CounterRefresh::WaitingMail},
     {"TFGroupEmail", CounterRefresh::Mail | CounterRefresh::WaitingMail},
@@ -562,6 +568,12 @@ void TFMainFrm::openCounterWindow(const QString &key, int kind)
     }
     if (key == QLatin1String("sales") && DataModule::instance().isForbidden(QStringLiteral("L15")))
         return;
+    if (key == QLatin1String("sms.received")) {
+        // The received messages belong to the SMS list, which right L5 takes away.
+        if (!DataModule::instance().isForbidden(QStringLiteral("L5")))
+            openWindow(QStringLiteral("TFRecieveSms"), {{QStringLiteral("title"), kReceivedTitle}});
+        return;
+    }
     const DashboardCounters::Period p = DashboardCounters::periodOf(Kind(kind), today());
     for (const auto &w : kCounterWindows)
         if (key == QLatin1String(w.key))
@@ -671,38 +683,61 @@ void TFMainFrm::newSingleEmail()
 }
 void TFMainFrm::downloadSms()
 {
-    const ShellServices &s = ShellServices::instance();
-    if (!s.downloadSms)
+    if (DataModule::instance().isForbidden(QStringLiteral("L5")))
         return;
     const Prompt::Answer a = Prompt::askYesNoCancel(QStringLiteral("下载完成后删除手机和SIM卡上的短信吗？"));
     if (a == Prompt::Cancel)
         return;
-    if (s.openPhoneLink && !s.openPhoneLink()) {
-        Prompt::warning(QStringLiteral("初始化出错！"));
+    const bool deleteAfter = a == Prompt::Yes;
+
+    // The download runs on a worker; the window stays painted and shows how far it got.
+    QProgressDialog progress(QStringLiteral("正在下载短信，请稍候……"), QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("smsDownloadProgress"));
+    progress.setWindowTitle(QStringLiteral("下载短信息"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    SmsInbox::Result result;
+    bool finished = false;
+    QEventLoop loop;
+    SmsInbox::start(
+        &progress, deleteAfter,
+        [&progress](int done, int total) {
+            progress.setMaximum(qMax(total, 0));
+            progress.setValue(qBound(0, done, qMax(total, 0)));
+        },
+        [&](const SmsInbox::Result &r) {
+            result = r;
+            finished = true;
+            loop.quit();
+        });
+    if (!finished) {
+        progress.show();
+        loop.exec();
+    }
+    progress.hide();
+
+    // The communication window's memo keeps the report, with what could not be stored or deleted.
+    DeviceHub &hub = DeviceHub::instance();
+    if (!result.linked) {
+        // The user reads the failure first, then what stood in the way (port missing, phone busy).
+        QString why = QStringLiteral("初始化出错！");
+        if (!result.error.isEmpty() && result.error != why)
+            why += QStringLiteral("\r\n") + result.error;
+        hub.emitLog(why);
+        for (const QString &problem : std::as_const(result.problems))
+            hub.emitLog(problem);
+        Prompt::warning(why);
         return;
     }
-    int n = 0, dup = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = s.downloadSms(a == Prompt::Yes, &n, &dup);
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        Prompt::warning(QStringLiteral("初始化出错！"));
-        return;
-    }
-    QString text;
-    if (n == 0) {
-        text = QStringLiteral("没有短消息");
-    } else {
-        text = QStringLiteral("已下载短消息：%1").arg(n);
-        if (dup > 0)
-            text += QStringLiteral(" 条，重复：%1").arg(dup);
-        text += a == Prompt::Yes ? QStringLiteral("条，已从手机中删除。") : QStringLiteral(" 条，未从手机中删除。");
-    }
-    if (s.appendStatus)
-        s.appendStatus(text);
+    const QString text = SmsInbox::resultText(result, deleteAfter);
+    hub.emitLog(text);
+    refreshGroups(CounterRefresh::Sms);
     Prompt::info(text);
-    if (n > 0)
-        openWindow(QStringLiteral("TFRecieveSms"), {{QStringLiteral("title"), QStringLiteral("查询接收到的短信")}});
+    if (result.read > 0)
+        openWindow(QStringLiteral("TFRecieveSms"), {{QStringLiteral("title"), kReceivedTitle}});
 }
 
 void TFMainFrm::phoneBook()

@@ -116,7 +116,7 @@ void TFMainFrm::buildCommands()
          QStringLiteral("下"),
          QString(),
          [this] { downloadSms(); },
-         [&s] { return bool(s.downloadSms); },
+         always,
          {}},
         {QStringLiteral("sms.library"),
          QStringLiteral("短信库"),

@@ -8,6 +8,7 @@
 #include "TFGroupSend.h"
 #include "TFLogQry.h"
 #include "TFManPB.h"
+#include "TFRecieveSms.h"
 #include "TFSendOneSms.h"
 #include "TFSmsState.h"
 #include "TFTestIncall.h"
@@ -40,6 +41,9 @@ void registerTelephonyWindows()
                         [](QWidget *parent, const QVariantMap &) -> QWidget * { return new TFAutoGen(parent); });
     WindowRegistry::add(QStringLiteral("TFLogQry"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFLogQry(args, parent);
+    });
+    WindowRegistry::add(QStringLiteral("TFRecieveSms"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
+        return new TFRecieveSms(args, parent);
     });
     WindowRegistry::add(QStringLiteral("TFGroupSend"), [](QWidget *parent, const QVariantMap &args) -> QWidget * {
         return new TFGroupSend(args, parent);

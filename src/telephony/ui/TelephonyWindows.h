@@ -5,7 +5,8 @@ class QWidget;
 // Registers "TFSmsState" (the communication window: one for the whole run; creating it starts the
 // devices), "TFComSetup" (communication settings), "TFTestIncall" (caller-ID test, args "port", "rate",
 // "kind"), "TFSendOneSms" (args "mobileNo", "text", "mode"), "TFAutoGen", "TFLogQry" (the sent-message log,
-// arg "mobileNo"), "TFGroupSend" (arg "fromSearch") and the message library's windows.
+// arg "mobileNo"), "TFRecieveSms" (the received messages, args "title", "mobileNo"), "TFGroupSend" (arg "fromSearch")
+// and the message library's windows.
 void registerTelephonyWindows();
 // The phonebook's windows (part of the above): "TFDownPBDLG" (after Accepted the property "memory" is "SM" or
 // "ME"), "TFManPB" (arg "title"), "TfrmEditPb" (args "storage", "position", "name", "number"), and the main
