@@ -7,6 +7,7 @@
 #include "common/Prompt.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPrintDialog>
@@ -208,6 +209,28 @@ void DataGrid::exportWithDialog()
         Prompt::info(QStringLiteral("导出完成。"));
     else
         Prompt::error(QStringLiteral("导出出错：") + error);
+}
+
+QString DataGrid::askExcelOrTextPath()
+{
+    const QString excel = QStringLiteral("Excel 文件 (*.xlsx)");
+    QString chosen;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), AppHome::path(),
+                                                excel + QStringLiteral(";;文本文件 (*.txt)"), &chosen);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += chosen == excel ? QStringLiteral(".xlsx") : QStringLiteral(".txt");
+    return path;
+}
+
+bool DataGrid::exportAndReport(const QString &path)
+{
+    QString error;
+    if (!exportTo(path, &error)) {
+        Prompt::error(QStringLiteral("导出出错：") + error);
+        return false;
+    }
+    Prompt::info(QStringLiteral("导出完成"));
+    return true;
 }
 
 void DataGrid::print(const QString &title)

@@ -48,6 +48,11 @@ public:
     // Writes the shown columns of the selected rows (all rows when at most one is selected).
     bool exportTo(const QString &path, QString *error = nullptr) const;
     void exportWithDialog();
+    // The message lists' "导出(&E)": Excel or text only; a bare name gets the chosen kind's suffix. Empty when
+    // cancelled.
+    QString askExcelOrTextPath();
+    // Writes the file and says so: "导出完成", or the error.
+    bool exportAndReport(const QString &path);
     void print(const QString &title);
 
 signals:

@@ -3,7 +3,6 @@
 #include "app/CounterRefresh.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/WindowRegistry.h"
-#include "common/AppHome.h"
 #include "common/Clock.h"
 #include "common/Prompt.h"
 #include "customers/CustomerRepository.h"
@@ -14,8 +13,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -373,31 +370,15 @@ void TFRecieveSms::BB_copyCustomerClick()
 bool TFRecieveSms::exportTo(const QString &path)
 {
     // Checked here as well as on the button: the right decides, not the button's state.
-    if (exportForbidden())
-        return false;
-    QString error;
-    if (!m_grid->exportTo(path, &error)) {
-        Prompt::error(QStringLiteral("导出出错：") + error);
-        return false;
-    }
-    Prompt::info(QStringLiteral("导出完成"));
-    return true;
+    return !exportForbidden() && m_grid->exportAndReport(path);
 }
 
 void TFRecieveSms::BB_exportClick()
 {
     if (exportForbidden())
         return;
-    const QString excel = QStringLiteral("Excel 文件 (*.xlsx)");
-    QString chosen;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), AppHome::path(),
-                                                excel + QStringLiteral(";;文本文件 (*.txt)"), &chosen);
-    if (path.isEmpty())
-        return;
-    // The kind of file follows the name's suffix; a bare name gets the one of the chosen filter.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += chosen == excel ? QStringLiteral(".xlsx") : QStringLiteral(".txt");
-    exportTo(path);
+    if (const QString path = m_grid->askExcelOrTextPath(); !path.isEmpty())
+        exportTo(path);
 }
 
 bool TFRecieveSms::print()
